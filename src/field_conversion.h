@@ -1,0 +1,32 @@
+// Converting one field: the degrees-and-decimal-minutes number of a GPS
+// receiver (ddmm.mmmm, dddmm.mmmm) to signed decimal degrees.
+#pragma once
+
+#include <cstddef>
+
+// A field is at most this many bytes of text (the longitude's width).
+constexpr std::size_t max_field_length = 11;
+
+// White space as the C locale's isspace has it, without a locale lookup.
+inline bool is_white_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Reads the longest leading decimal number of text[0, length) after optional
+// white space: an optional sign, digits with an optional decimal point and at
+// least one digit, an optional exponent. Hexadecimal, "inf" and "nan" are not
+// numbers, and neither is a number too large for a double. On success stores
+// the correctly rounded double in *value and returns true.
+// Requires length <= max_field_length.
+bool read_decimal_prefix(const char* text, std::size_t length, double* value);
+
+// The conversion rule of the notation, applied to the number read from a field.
+double degrees_from_packed(double packed);
+
+// The field text[0, length) in decimal degrees; 0 when it holds no number,
+// which *has_number tells. Requires length <= max_field_length.
+double to_decimal_degrees(const char* text, std::size_t length, bool* has_number);
+
+// The same for a zero-terminated field of at most max_field_length bytes.
+double to_decimal_degrees(const char* field);

@@ -1,0 +1,53 @@
+#include "report_writer.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+const char report_header[] = "latitude, longitude\n";
+
+void hand_on(report_writer* writer)
+{
+    if (!writer->failed && writer->used > 0
+        && !writer->sink.write(writer->sink.context, writer->buffer, writer->used)) {
+        writer->failed = true;
+        writer->write_errno = errno;
+    }
+    writer->used = 0;
+}
+
+} // namespace
+
+void start_writing(report_writer* writer, byte_sink sink)
+{
+    writer->sink = sink;
+    writer->used = 0;
+    writer->failed = false;
+    writer->write_errno = 0;
+}
+
+void write_header(report_writer* writer)
+{
+    std::memcpy(writer->buffer + writer->used, report_header, sizeof report_header - 1);
+    writer->used += sizeof report_header - 1;
+}
+
+void write_row(report_writer* writer, double latitude, double longitude)
+{
+    if (sizeof writer->buffer - writer->used < max_row_length)
+        hand_on(writer);
+    char* out = writer->buffer + writer->used;
+    out = format_fixed6(out, -latitude);
+    *out++ = ',';
+    *out++ = ' ';
+    out = format_fixed6(out, longitude);
+    *out++ = '\n';
+    writer->used = static_cast<std::size_t>(out - writer->buffer);
+}
+
+bool flush_report(report_writer* writer)
+{
+    hand_on(writer);
+    return !writer->failed;
+}

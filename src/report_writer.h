@@ -1,0 +1,38 @@
+// Writing the report: the header and one row per record, gathered in a fixed
+// buffer and handed on in large writes.
+#pragma once
+
+#include <cstddef>
+
+#include "fixed_format.h"
+
+// Where the report goes. write hands on all size bytes and returns true, or
+// returns false on an error, with errno set.
+struct byte_sink {
+    bool (*write)(void* context, const char* data, std::size_t size);
+    void* context;
+};
+
+constexpr std::size_t output_buffer_size = 64 * 1024;
+// A row: the latitude, ", ", the longitude and the line end.
+constexpr std::size_t max_row_length = 2 * max_fixed6_length + 3;
+static_assert(output_buffer_size > max_row_length, "a row must fit the buffer");
+
+struct report_writer {
+    byte_sink sink;
+    char buffer[output_buffer_size];
+    std::size_t used;
+    bool failed; // once a write fails, nothing more is handed on
+    int write_errno;
+};
+
+void start_writing(report_writer* writer, byte_sink sink);
+
+void write_header(report_writer* writer);
+
+// Every latitude is reported south of the equator: the row shows its negated
+// value, so that 33.85 prints as -33.85 and -33.85 as 33.85.
+void write_row(report_writer* writer, double latitude, double longitude);
+
+// Hands on what the buffer holds. Returns false when any write has failed.
+bool flush_report(report_writer* writer);

@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Runs the built program in scratch folders and checks its standard output,
+# standard error and exit status.
+#
+#   end_to_end.sh PROGRAM [LAUNCHER...]
+#
+# A launcher (such as wine) runs PROGRAM when given. A Windows program writes
+# CR LF line ends; the expected output is adjusted to that.
+set -u
+
+program=$(realpath "$1")
+shift
+launcher=("$@")
+crlf=false
+[[ $program == *.exe ]] && crlf=true
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+passed=0
+failed=0
+
+# Runs the program in a fresh folder holding input.txt with the given bytes
+# (printf format), or none when the input is the word NONE.
+run_program() {
+    local input=$1
+    shift
+    rm -rf "$scratch/run" && mkdir "$scratch/run"
+    [[ $input != NONE ]] && printf -- "$input" >"$scratch/run/input.txt"
+    (cd "$scratch/run" && "${launcher[@]}" "$program" "$@" >../stdout 2>../stderr)
+    status=$?
+}
+
+expected_text() {
+    if $crlf; then printf '%b' "$1" | sed 's/$/\r/'; else printf '%b' "$1"; fi
+}
+
+# check NAME INPUT EXPECTED_STDOUT EXPECTED_STDERR EXPECTED_STATUS [ARGS...]
+# The expected texts are in printf %b form; standard output's header line is
+# added here.
+check() {
+    local name=$1 input=$2 want_out="latitude, longitude\n$3" want_err=$4 want_status=$5
+    shift 5
+    run_program "$input" "$@"
+    local ok=true
+    if ! cmp -s <(expected_text "$want_out") "$scratch/stdout"; then
+        ok=false
+        echo "--- $name: standard output differs (expected, then got)"
+        expected_text "$want_out" | od -c | head -20
+        od -c "$scratch/stdout" | head -20
+    fi
+    # Standard error is compared without the CR a Windows program adds.
+    if ! cmp -s <(printf '%b' "$want_err") <(tr -d '\r' <"$scratch/stderr"); then
+        ok=false
+        echo "--- $name: standard error differs (expected, then got)"
+        printf '%b' "$want_err"
+        cat "$scratch/stderr"
+    fi
+    if [[ $status != "$want_status" ]]; then
+        ok=false
+        echo "--- $name: exit status $status, expected $want_status"
+    fi
+    if $ok; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $name"; fi
+}
+
+record='3351.1234,15112.3456\n'
+row='-33.852057, 151.205760\n'
+
+check "one record" "$record" "$row" "" 0
+check "empty file" "" "" "" 0
+check "a last line without a newline is a record" '3351.1234,15112.3456' "$row" "" 0
+check "several records" \
+    '4807.0380,01131.0000\n3351.1234,15112.3456\n0000.0300,00000.0003\n' \
+    '-48.117300, 11.516667\n-33.852057, 151.205760\n-0.000500, 0.000005\n' "" 0
+check "leading blanks, a blank as separator" ' 3351.123 15112.3456\n' '-33.852050, 151.205760\n' "" 0
+check "75 minutes carry into the degrees" '3375.0000,15112.3456\n' '-34.250000, 151.205760\n' "" 0
+check "five decimals of minutes in extended precision" '0000.0000,00107.50021\n' '-0.000000, 1.125003\n' "" 0
+check "arguments are ignored" "$record" "$row" "" 0 --help extra
+
+# The mended behaviours.
+check "text after column 20 makes no record" '3351.1234,15112.3456XY\n' "$row" "" 0
+check "a megabyte line is one record" "3351.1234,15112.3456$(printf '%*s' 1000000 '' | tr ' ' X)\n$record" \
+    "$row$row" "" 0
+check "a short line does not see an earlier line" "3351.1234,15112.3456XY\n12\n" \
+    "$row-0.200000, 0.000000\n" "input.txt:2: no number in the longitude field\n" 0
+check "a line of 10 characters has an empty longitude" '3351.1234\n' '-33.852057, 0.000000\n' \
+    "input.txt:1: no number in the longitude field\n" 0
+check "blank lines are no records" "\n$record \t \n\n$record\n" "$row$row" "" 0
+check "CR LF reads as LF" '3351.1234,15112.3456\r\n12\r\n\r\n' \
+    "$row-0.200000, 0.000000\n" "input.txt:2: no number in the longitude field\n" 0
+check "a negative latitude comes out as its magnitude" '-3351.123,-15112.345\n' '33.852050, -151.205750\n' "" 0
+check "a zero latitude still has its minus sign" '0000.0000,00000.0000\n' '-0.000000, 0.000000\n' "" 0
+check "fields without a number warn, lines counted from 1" "\n$record"'Y\ninf       nan\n0x1A      0x1A\n' \
+    "$row-0.000000, 0.000000\n-0.000000, 0.000000\n-0.000000, 0.000000\n" \
+    "input.txt:3: no number in the latitude field\ninput.txt:3: no number in the longitude field\ninput.txt:4: no number in the latitude field\ninput.txt:4: no number in the longitude field\n" 0
+check "a number too large for a double is no number" '1e999     1e400\n' '-0.000000, 0.000000\n' \
+    "input.txt:1: no number in the latitude field\ninput.txt:1: no number in the longitude field\n" 0
+
+# Failures.
+check "no input.txt" NONE "" "Error opening file: No such file or directory\n" 1
+if ! $crlf; then
+    rm -rf "$scratch/run" && mkdir -p "$scratch/run/input.txt"
+    (cd "$scratch/run" && "$program" >../stdout 2>../stderr); status=$?
+    if [[ $(cat "$scratch/stdout") == "latitude, longitude" && $(cat "$scratch/stderr") == "Error reading file: Is a directory" && $status == 1 ]]
+    then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: input.txt a directory"; fi
+
+    rm -rf "$scratch/run" && mkdir "$scratch/run" && printf "$record" >"$scratch/run/input.txt"
+    (cd "$scratch/run" && "$program" >/dev/full 2>../stderr); status=$?
+    if [[ $(cat "$scratch/stderr") == "Error writing output: No space left on device" && $status == 1 ]]
+    then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: standard output on /dev/full"; fi
+fi
+
+echo "end_to_end: $passed passed, $failed failed"
+[[ $failed == 0 ]]

@@ -1,0 +1,138 @@
+#include "report.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "memory_stream.h"
+
+namespace {
+
+struct report_run {
+    std::string report;
+    std::string warnings;
+    bool read_failed;
+    bool write_failed;
+};
+
+report_run run(memory_source& input, memory_sink& output)
+{
+    auto reader = std::make_unique<record_reader>();
+    auto writer = std::make_unique<report_writer>();
+    std::FILE* warnings = std::tmpfile();
+    start_reading(reader.get(), input.source());
+    start_writing(writer.get(), output.sink());
+    write_header(writer.get());
+    convert_records(reader.get(), writer.get(), "input.txt", warnings);
+    const bool flushed = flush_report(writer.get());
+
+    std::string warning_text;
+    std::rewind(warnings);
+    for (int c; (c = std::fgetc(warnings)) != EOF;)
+        warning_text += static_cast<char>(c);
+    std::fclose(warnings);
+    return {output.data, warning_text, reader->failed, !flushed};
+}
+
+// The straightforward computation of one field: strtod on the columns, the
+// conversion steps in long double, printf's "%f".
+std::string reference_field(const std::string& columns, bool negate)
+{
+    const long double v = std::strtod(columns.c_str(), nullptr);
+    const int d = static_cast<int>(v / 100.0L);
+    const double degrees = static_cast<double>((v - static_cast<long double>(d) * 100) / 60 + d);
+    char text[64];
+    std::snprintf(text, sizeof text, "%f", negate ? -degrees : degrees);
+    return text;
+}
+
+std::string digits(std::mt19937_64& random, int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += static_cast<char>('0' + random() % 10);
+    return text;
+}
+
+// A record as receivers write it, in one of several shapes: four-decimal
+// latitudes, four- or five-decimal longitudes, signs, and blanks in place of
+// leading zeros or of the separator.
+std::string generated_line(std::mt19937_64& random)
+{
+    std::string latitude = digits(random, 4) + "." + digits(random, 4);
+    std::string longitude = digits(random, 5) + "." + digits(random, random() % 2 ? 5 : 4);
+    switch (random() % 6) {
+    case 0: latitude = "-" + latitude; break;                          // fills the 10 columns
+    case 1: latitude = " " + latitude.substr(1) + " "; break;          // blank, no comma
+    case 2: longitude = "-" + longitude.substr(0, 10); break;          // signed, 11 columns
+    case 3: longitude = " " + longitude.substr(1, 9); break;
+    default: latitude += ","; break;
+    }
+    latitude.resize(latitude_width, ' ');
+    return latitude + longitude;
+}
+
+TEST(ConvertRecords, AgreesWithAStraightforwardComputation)
+{
+    std::mt19937_64 random(20261222);
+    memory_source input;
+    std::string expected = "latitude, longitude\n";
+    for (int i = 0; i < 400000; ++i) {
+        const std::string line = generated_line(random);
+        input.data += line + (random() % 4 == 0 ? "\r\n" : "\n");
+        expected += reference_field(line.substr(latitude_column, latitude_width), true) + ", "
+                  + reference_field(line.substr(longitude_column), false) + "\n";
+    }
+    input.piece_sizes = {4093, 1, 65536, 21, 100000};
+    memory_sink output;
+    const report_run result = run(input, output);
+    EXPECT_EQ(result.warnings, "");
+    EXPECT_FALSE(result.read_failed);
+    EXPECT_FALSE(result.write_failed);
+    ASSERT_EQ(result.report.size(), expected.size());
+    // Compare line by line, so that a mismatch names its record.
+    std::size_t start = 0;
+    while (start < expected.size()) {
+        const std::size_t end = expected.find('\n', start) + 1;
+        ASSERT_EQ(result.report.compare(start, end - start, expected, start, end - start), 0)
+            << "expected " << expected.substr(start, end - start) << "got " << result.report.substr(start, end - start);
+        start = end;
+    }
+}
+
+TEST(ConvertRecords, WarnsOfFieldsWithoutANumberCountingEveryLine)
+{
+    memory_source input{"\n3351.1234,ABC\n   \nY\n3351.1234,15112.3456\n", {}};
+    memory_sink output;
+    const report_run result = run(input, output);
+    EXPECT_EQ(result.report,
+              "latitude, longitude\n"
+              "-33.852057, 0.000000\n"
+              "-0.000000, 0.000000\n"
+              "-33.852057, 151.205760\n");
+    EXPECT_EQ(result.warnings,
+              "input.txt:2: no number in the longitude field\n"
+              "input.txt:4: no number in the latitude field\n"
+              "input.txt:4: no number in the longitude field\n");
+}
+
+TEST(ConvertRecords, StopsWhenTheOutputFails)
+{
+    memory_source input;
+    for (int i = 0; i < 10000; ++i)
+        input.data += "3351.1234,15112.3456\n";
+    memory_sink output;
+    output.full = true;
+    const report_run result = run(input, output);
+    EXPECT_TRUE(result.write_failed);
+    EXPECT_EQ(result.report, "");
+    // It gave up after the first failed write instead of reading everything.
+    EXPECT_LT(input.position, input.data.size());
+}
+
+} // namespace
