@@ -25,10 +25,113 @@ constexpr double exact_powers_of_ten[] = {
 };
 constexpr int max_exact_power = 22;
 
+constexpr std::uint64_t powers_of_ten_integer[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#define HAVE_PLAIN_DECIMAL_PATH 1
+
+// Reads the usual field, "3351.1234," or "15112.3456", several times faster
+// than the general loop (measured in bench/): its bytes are handled eight at
+// a time in a 64-bit word, the first byte in the lowest, with no branch on
+// their values to mispredict.
+
+constexpr std::uint64_t repeated(unsigned char byte)
+{
+    return 0x0101010101010101u * byte;
+}
+
+// The high bit of every byte that is not an ASCII digit. Adding 0x76 to the
+// low seven bits of byte ^ '0' sets their high bit exactly when they are 10
+// or more, and cannot carry into the next byte.
+std::uint64_t non_digit_flags(std::uint64_t bytes)
+{
+    const std::uint64_t offsets = bytes ^ repeated('0');
+    const std::uint64_t ten_or_more = (offsets & repeated(0x7f)) + repeated(0x76);
+    return (ten_or_more | offsets) & repeated(0x80);
+}
+
+// The value of the first count (1 to 8) ASCII digits of bytes. They are moved
+// to the top so that zero digits lead, then neighbours are combined into
+// pairs, pairs into fours and fours into eight.
+std::uint64_t leading_digits_value(std::uint64_t bytes, int count)
+{
+    std::uint64_t digits = (bytes - repeated('0')) << (8 * (8 - count));
+    digits = (digits * (10 * 256 + 1)) >> 8;
+    digits = ((digits & 0x00ff00ff00ff00ff) * (100 * 65536 + 1)) >> 16;
+    return ((digits & 0x0000ffff0000ffff) * (10000 * (std::uint64_t{1} << 32) + 1)) >> 32;
+}
+
+// The field's number when it is 1 to 6 digits, a point and 1 to 8 digits,
+// from its first byte and with no exponent after it; false for any other
+// shape, which the general path reads.
+bool read_plain_decimal(const char* text, std::size_t length, std::uint64_t* significand, int* exponent)
+{
+    if (length < 8)
+        return false;
+    // Bytes 0 to 7, and the bytes after them (at most three) with zeros
+    // above; both loads stay inside the field.
+    std::uint64_t head, tail;
+    std::memcpy(&head, text, 8);
+    std::memcpy(&tail, text + length - 8, 8);
+    tail = length > 8 ? tail >> (8 * (16 - length)) : 0;
+
+    const std::uint64_t head_flags = non_digit_flags(head);
+    if (head_flags == 0)
+        return false;
+    const int integer_digits = __builtin_ctzll(head_flags) / 8;
+    if (integer_digits == 0 || integer_digits > 6 || static_cast<char>(head >> (8 * integer_digits)) != '.')
+        return false;
+
+    // The eight bytes after the point.
+    const int point_end = 8 * (integer_digits + 1);
+    const std::uint64_t after_point = head >> point_end | tail << (64 - point_end);
+    const std::uint64_t fraction_flags = non_digit_flags(after_point);
+    if (fraction_flags == 0)
+        return false;
+    const int fraction_digits = __builtin_ctzll(fraction_flags) / 8;
+    const char after = static_cast<char>(after_point >> (8 * fraction_digits));
+    if (fraction_digits == 0 || after == 'e' || after == 'E')
+        return false;
+
+    *significand = leading_digits_value(head, integer_digits) * powers_of_ten_integer[fraction_digits]
+                 + leading_digits_value(after_point, fraction_digits);
+    *exponent = -fraction_digits;
+    return true;
+}
+
+#endif
+
+// significand * 10^exponent correctly rounded, when that takes a single
+// operation: both operands are then exact doubles (the significand is below
+// 2^53), and one IEEE multiplication or division rounds correctly.
+bool exact_decimal(std::uint64_t significand, int exponent, bool negative, double* value)
+{
+    if (significand == 0) {
+        *value = negative ? -0.0 : 0.0;
+        return true;
+    }
+    if (exponent < -max_exact_power || exponent > max_exact_power)
+        return false;
+    const double magnitude = exponent >= 0
+        ? static_cast<double>(significand) * exact_powers_of_ten[exponent]
+        : static_cast<double>(significand) / exact_powers_of_ten[-exponent];
+    *value = negative ? -magnitude : magnitude;
+    return true;
+}
+
 } // namespace
 
 bool read_decimal_prefix(const char* text, std::size_t length, double* value)
 {
+    std::uint64_t significand = 0;
+    int exponent = 0;
+#if HAVE_PLAIN_DECIMAL_PATH
+    if (read_plain_decimal(text, length, &significand, &exponent) && exact_decimal(significand, exponent, false, value))
+        return true;
+    significand = 0;
+    exponent = 0;
+#endif
+
     const char* p = text;
     const char* const end = text + length;
     while (p < end && is_white_space(*p))
@@ -43,9 +146,7 @@ bool read_decimal_prefix(const char* text, std::size_t length, double* value)
 
     // A field holds at most 11 digits, so the significand is exact in a
     // uint64_t and below 2^53, exact in a double too.
-    std::uint64_t significand = 0;
     int digit_count = 0;
-    int exponent = 0;
     for (; p < end && is_digit(*p); ++p, ++digit_count)
         significand = significand * 10 + static_cast<unsigned>(*p - '0');
     if (p < end && *p == '.') {
@@ -73,19 +174,8 @@ bool read_decimal_prefix(const char* text, std::size_t length, double* value)
         }
     }
 
-    if (significand == 0) {
-        *value = negative ? -0.0 : 0.0;
+    if (exact_decimal(significand, exponent, negative, value))
         return true;
-    }
-    // Both operands are exact doubles, so one IEEE multiplication or division
-    // gives the correctly rounded value of significand * 10^exponent.
-    if (exponent >= -max_exact_power && exponent <= max_exact_power) {
-        const double magnitude = exponent >= 0
-            ? static_cast<double>(significand) * exact_powers_of_ten[exponent]
-            : static_cast<double>(significand) / exact_powers_of_ten[-exponent];
-        *value = negative ? -magnitude : magnitude;
-        return true;
-    }
 
     // Anything else goes to strtod, handed only the text just validated, so
     // that none of its other forms (hexadecimal, inf, nan) can be read.
@@ -102,27 +192,31 @@ bool read_decimal_prefix(const char* text, std::size_t length, double* value)
 
 double degrees_from_packed(double packed)
 {
-    // Extended precision throughout, one rounding to a double at the end.
+    // The whole-degree count is the extended quotient v / 100 truncated to a
+    // 32-bit int, the minutes are v minus 100 times the count, and their
+    // sixtieth plus the count, in extended precision, rounded to a double
+    // once, is the result.
+    if (std::fabs(packed) < 2147483648.0 * 100) {
+        // In range the same values come out of cheaper operations, which
+        // shortens the chain of dependent ones (measured in bench/):
+        // - The double quotient truncates to the same count. Rounding can
+        //   change a truncated quotient only by carrying a value just below an
+        //   integer n up to n. But v is a multiple of its ulp u (a power of
+        //   two no more than 1, as v < 2^53), and so is 100n, so v / 100 lies
+        //   at least u / 100 below n: more than half an ulp of n, in extended
+        //   and in double precision alike.
+        // - The minutes are exact in a double: 100 times the count is a whole
+        //   number below 2^38, so the difference is a multiple of u no larger
+        //   than v, which the double subtraction gives without rounding.
+        const std::int32_t whole_degrees = static_cast<std::int32_t>(packed / 100.0);
+        const double minutes = packed - 100.0 * whole_degrees;
+        return static_cast<double>(static_cast<long double>(minutes) / 60.0L + whole_degrees);
+    }
+    // Out of range a cast would be undefined; the quotient is truncated in
+    // extended precision instead. No coordinate comes near.
     const long double v = packed;
-    const long double quotient = v / 100.0L;
-    // The whole-degree count is the quotient truncated to a 32-bit int; beyond
-    // that range a cast would be undefined, so truncate in extended precision.
-    long double whole_degrees;
-    if (quotient > -2147483649.0L && quotient < 2147483648.0L)
-        whole_degrees = static_cast<std::int32_t>(quotient);
-    else
-        whole_degrees = std::trunc(quotient);
-    // In range, whole_degrees * 100 is below 2^39 and so exact. Beyond it no
-    // coordinate comes near; the product is merely rounded there.
-    const long double minutes = v - whole_degrees * 100.0L;
-    return static_cast<double>(minutes / 60.0L + whole_degrees);
-}
-
-double to_decimal_degrees(const char* text, std::size_t length, bool* has_number)
-{
-    double packed = 0;
-    *has_number = read_decimal_prefix(text, length, &packed);
-    return *has_number ? degrees_from_packed(packed) : 0.0;
+    const long double whole_degrees = std::trunc(v / 100.0L);
+    return static_cast<double>((v - whole_degrees * 100.0L) / 60.0L + whole_degrees);
 }
 
 double to_decimal_degrees(const char* field)
@@ -130,6 +224,6 @@ double to_decimal_degrees(const char* field)
     std::size_t length = 0;
     while (length < max_field_length && field[length] != '\0')
         ++length;
-    bool has_number;
-    return to_decimal_degrees(field, length, &has_number);
+    double packed = 0;
+    return read_decimal_prefix(field, length, &packed) ? degrees_from_packed(packed) : 0.0;
 }

@@ -24,9 +24,6 @@ bool read_decimal_prefix(const char* text, std::size_t length, double* value);
 // The conversion rule of the notation, applied to the number read from a field.
 double degrees_from_packed(double packed);
 
-// The field text[0, length) in decimal degrees; 0 when it holds no number,
-// which *has_number tells. Requires length <= max_field_length.
-double to_decimal_degrees(const char* text, std::size_t length, bool* has_number);
-
-// The same for a zero-terminated field of at most max_field_length bytes.
+// A zero-terminated field of at most max_field_length bytes in decimal
+// degrees; 0 when it holds no number.
 double to_decimal_degrees(const char* field);

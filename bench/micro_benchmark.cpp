@@ -1,0 +1,138 @@
+// Microbenchmarks of the steps of the record path, each beside the standard
+// library's way of doing the same, so that the hand-written code shows what it
+// pays for itself:
+//   reading a field's number: read_decimal_prefix against strtod;
+//   converting a field: to_decimal_degrees as a whole;
+//   formatting a value: format_fixed6 against to_chars and snprintf.
+#include <benchmark/benchmark.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "field_conversion.h"
+#include "fixed_format.h"
+
+namespace {
+
+// Fields as the benchmark's track has them, latitudes and longitudes mixed.
+const std::vector<std::string>& sample_fields()
+{
+    static const std::vector<std::string> fields = [] {
+        std::vector<std::string> made;
+        unsigned state = 12345;
+        for (int i = 0; i < 4096; ++i) {
+            state = state * 1103515245u + 12345u;
+            char text[16];
+            const unsigned r = state >> 8;
+            if (i % 2 == 0)
+                std::snprintf(text, sizeof text, "48%02u.%04u,", r % 60, r % 10000);
+            else if (i % 8 == 1)
+                std::snprintf(text, sizeof text, "11%02u.%05u\n", r % 60, r % 100000);
+            else
+                std::snprintf(text, sizeof text, "011%02u.%04u\n", r % 60, r % 10000);
+            made.push_back(text);
+        }
+        return made;
+    }();
+    return fields;
+}
+
+const std::vector<double>& sample_degrees()
+{
+    static const std::vector<double> values = [] {
+        std::vector<double> made;
+        for (const auto& field : sample_fields())
+            made.push_back(to_decimal_degrees(field.c_str()));
+        return made;
+    }();
+    return values;
+}
+
+void read_number_hand_written(benchmark::State& state)
+{
+    const auto& fields = sample_fields();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const std::string& field = fields[i++ % fields.size()];
+        double value;
+        benchmark::DoNotOptimize(read_decimal_prefix(field.data(), field.size(), &value));
+        benchmark::DoNotOptimize(value);
+    }
+}
+BENCHMARK(read_number_hand_written);
+
+void read_number_strtod(benchmark::State& state)
+{
+    const auto& fields = sample_fields();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(std::strtod(fields[i++ % fields.size()].c_str(), nullptr));
+    }
+}
+BENCHMARK(read_number_strtod);
+
+void convert_field(benchmark::State& state)
+{
+    const auto& fields = sample_fields();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(to_decimal_degrees(fields[i++ % fields.size()].c_str()));
+    }
+}
+BENCHMARK(convert_field);
+
+void convert_packed_number(benchmark::State& state)
+{
+    std::vector<double> packed;
+    for (const auto& field : sample_fields())
+        packed.push_back(std::strtod(field.c_str(), nullptr));
+    std::size_t i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(degrees_from_packed(packed[i++ % packed.size()]));
+}
+BENCHMARK(convert_packed_number);
+
+void format_hand_written(benchmark::State& state)
+{
+    const auto& values = sample_degrees();
+    char text[max_fixed6_length];
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(format_fixed6(text, values[i++ % values.size()]));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(format_hand_written);
+
+void format_to_chars(benchmark::State& state)
+{
+    const auto& values = sample_degrees();
+    char text[max_fixed6_length];
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            std::to_chars(text, text + sizeof text, values[i++ % values.size()], std::chars_format::fixed, 6).ptr);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(format_to_chars);
+
+void format_snprintf(benchmark::State& state)
+{
+    const auto& values = sample_degrees();
+    char text[max_fixed6_length + 1];
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(std::snprintf(text, sizeof text, "%f", values[i++ % values.size()]));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(format_snprintf);
+
+} // namespace
+
+BENCHMARK_MAIN();
