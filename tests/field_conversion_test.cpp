@@ -10,6 +10,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -180,6 +181,42 @@ TEST(ReadDecimalPrefix, AgreesWithStrtodOnGeneratedText)
     }
 }
 
+// Text of the shape receivers write, digits, a point, digits, and whatever
+// follows them, in every length a field can have.
+TEST(ReadDecimalPrefix, AgreesWithStrtodOnFieldShapedText)
+{
+    const char after[] = ",\n e+-.0x";
+    std::mt19937_64 random(99);
+    for (int i = 0; i < 1000000; ++i) {
+        char text[max_field_length + 1];
+        const std::size_t length = 1 + random() % max_field_length;
+        const std::size_t point = random() % (length + 1);
+        const std::size_t number_end = point + random() % (length - point + 1);
+        for (std::size_t j = 0; j < length; ++j) {
+            if (j == point)
+                text[j] = '.';
+            else if (j < number_end)
+                text[j] = static_cast<char>('0' + random() % 10);
+            else
+                text[j] = after[random() % (sizeof after - 1)];
+        }
+        text[length] = '\0';
+
+        char* end = nullptr;
+        const double expected = std::strtod(text, &end);
+        // strtod reads "0x" as hexadecimal; the field reads the 0 alone.
+        const bool hexadecimal = std::strstr(text, "0x") != nullptr && std::strchr(text, 'x') < end;
+        if (hexadecimal)
+            continue;
+        double value = 0;
+        ASSERT_EQ(read_decimal_prefix(text, length, &value), end != text) << '"' << text << '"';
+        if (end != text) {
+            ASSERT_EQ(std::memcmp(&value, &expected, sizeof value), 0)
+                << '"' << text << "\" read " << value << ", strtod " << expected;
+        }
+    }
+}
+
 // Steps 2 to 4 written out as plainly as possible, as the oracle.
 double reference_degrees(double packed)
 {
@@ -196,6 +233,29 @@ TEST(DegreesFromPacked, AgreesWithPlainExtendedArithmetic)
     for (int i = 0; i < 1000000; ++i) {
         const double v = any_coordinate(random);
         ASSERT_EQ(degrees_from_packed(v), reference_degrees(v)) << v;
+    }
+}
+
+// Where a rounded quotient could carry over into the next whole degree: the
+// doubles nearest to every multiple of 100 up to 10^7 and to the int limit.
+TEST(DegreesFromPacked, AgreesNextToEveryWholeDegree)
+{
+    std::vector<double> edges;
+    for (std::int64_t n = -100000; n <= 100000; ++n)
+        edges.push_back(100.0 * static_cast<double>(n));
+    for (std::int64_t n = 2147483600; n <= 2147483647; ++n) {
+        edges.push_back(100.0 * static_cast<double>(n));
+        edges.push_back(-100.0 * static_cast<double>(n));
+    }
+    for (const double edge : edges) {
+        double below = edge, above = edge;
+        for (int step = 0; step < 4; ++step) {
+            below = std::nextafter(below, -HUGE_VAL);
+            above = std::nextafter(above, HUGE_VAL);
+            ASSERT_EQ(degrees_from_packed(below), reference_degrees(below)) << below;
+            ASSERT_EQ(degrees_from_packed(above), reference_degrees(above)) << above;
+        }
+        ASSERT_EQ(degrees_from_packed(edge), reference_degrees(edge)) << edge;
     }
 }
 
