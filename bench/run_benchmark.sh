@@ -59,6 +59,9 @@ long_line_rows=$(($(wc -l <long_line.csv) - 1))
 awk -v n="$records" -v bytes="$bytes" -v p="$best_program" -v b="$best_baseline" \
     -v rp="$rss_program" -v rb="$rss_baseline" -v rl="$rss_long_line" -v same="$identical" \
     -v rows="$long_line_rows" -v cores="$(nproc)" 'BEGIN {
+    # /usr/bin/time counts hundredths: a tiny file may show no time at all.
+    if (p < 0.01) p = 0.01
+    if (b < 0.01) b = 0.01
     printf "records: %d (%.1f MB), best of the runs, report to /dev/null, %d cores\n", n, bytes / 1e6, cores
     printf "baseline:          %8.3f s  %12.0f records/s  %8.1f MB/s  peak %6.1f MiB\n", b, n / b, bytes / 1e6 / b, rb / 1024
     printf "parse_gps_longlat: %8.3f s  %12.0f records/s  %8.1f MB/s  peak %6.1f MiB\n", p, n / p, bytes / 1e6 / p, rp / 1024

@@ -5,7 +5,8 @@
 #   end_to_end.sh PROGRAM [LAUNCHER...]
 #
 # A launcher (such as wine) runs PROGRAM when given. A Windows program writes
-# CR LF line ends; the expected output is adjusted to that.
+# CR LF line ends; the expected output is adjusted to that. MEMORY_UNBOUNDED
+# set (sanitizer builds) leaves out the bound on peak memory.
 set -u
 
 program=$(realpath "$1")
@@ -18,6 +19,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 passed=0
 failed=0
+skipped=0
 
 # Runs the program in a fresh folder holding input.txt with the given bytes
 # (printf format), or none when the input is the word NONE.
@@ -95,6 +97,17 @@ check "fields without a number warn, lines counted from 1" "\n$record"'Y\ninf   
 check "a number too large for a double is no number" '1e999     1e400\n' '-0.000000, 0.000000\n' \
     "input.txt:1: no number in the latitude field\ninput.txt:1: no number in the longitude field\n" 0
 
+# Odd input.
+check "a file that ends inside a record" "$record"'3351.12' "$row-33.852000, 0.000000\n" \
+    "input.txt:2: no number in the longitude field\n" 0
+check "binary junk and NUL bytes" '\000\001\3773351.1234,15112.3456\n3351.1234\00015112.3456\n\377\376\n' \
+    "-0.000000, 0.566667\n$row-0.000000, 0.000000\n" \
+    "input.txt:1: no number in the latitude field\ninput.txt:3: no number in the latitude field\ninput.txt:3: no number in the longitude field\n" 0
+check "long digit strings" '99999999999999999999999999\n' '-100000000.650000, 1000000000.650000\n' "" 0
+check "huge exponents" '1e99999999-1e-9999999\n1e20      1e21\n' \
+    '-0.000000, 0.000000\n-1000000000000000000.000000, 10000000000000000000.000000\n' \
+    "input.txt:1: no number in the latitude field\n" 0
+
 # Failures.
 check "no input.txt" NONE "" "Error opening file: No such file or directory\n" 1
 if ! $crlf; then
@@ -107,7 +120,41 @@ if ! $crlf; then
     (cd "$scratch/run" && "$program" >/dev/full 2>../stderr); status=$?
     if [[ $(cat "$scratch/stderr") == "Error writing output: No space left on device" && $status == 1 ]]
     then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: standard output on /dev/full"; fi
+
+    # A 1 GiB line without a newline, fed through a pipe so that it never
+    # lands on disk: one record, and memory stays small.
+    if [[ -x /usr/bin/time ]]; then
+        rm -rf "$scratch/run" && mkdir "$scratch/run" && mkfifo "$scratch/run/input.txt"
+        { head -c $((1 << 30)) /dev/zero | tr '\0' 7; printf "\n$record"; } >"$scratch/run/input.txt" &
+        (cd "$scratch/run" && /usr/bin/time -f %M -o ../peak "$program" >../stdout 2>../stderr); status=$?
+        wait
+        peak_kib=$(cat "$scratch/peak")
+        if [[ $(cat "$scratch/stdout") == $'latitude, longitude\n-77777778.283333, 777777778.283333\n-33.852057, 151.205760' \
+              && ! -s $scratch/stderr && $status == 0 && ($peak_kib -lt 8192 || -n ${MEMORY_UNBOUNDED:-}) ]]
+        then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: a 1 GiB line (peak $peak_kib KiB)"; cat "$scratch/stdout"; fi
+    else
+        skipped=$((skipped + 1)); echo "skipped: a 1 GiB line (no /usr/bin/time)"
+    fi
+
+    # A reader that goes away early: the program ends by the broken pipe
+    # signal, or, where that signal is ignored, reports the failed write.
+    rm -rf "$scratch/run" && mkdir "$scratch/run"
+    for ((i = 0; i < 200000; i++)); do printf '%s\n' 3351.1234,15112.3456; done >"$scratch/run/input.txt"
+    (cd "$scratch/run" && timeout 60 "$program" 2>../stderr | head -c 100 >/dev/null; exit "${PIPESTATUS[0]}"); status=$?
+    if [[ ($status == 141 && ! -s $scratch/stderr) || ($status == 1 && $(cat "$scratch/stderr") == "Error writing output: Broken pipe") ]]
+    then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: a reader that closes early (status $status)"; cat "$scratch/stderr"; fi
+
+    # Permissions do not apply to root.
+    if [[ $(id -u) != 0 ]]; then
+        rm -rf "$scratch/run" && mkdir "$scratch/run" && printf "$record" >"$scratch/run/input.txt"
+        chmod 000 "$scratch/run/input.txt"
+        (cd "$scratch/run" && "$program" >../stdout 2>../stderr); status=$?
+        if [[ $(cat "$scratch/stdout") == "latitude, longitude" && $(cat "$scratch/stderr") == "Error opening file: Permission denied" && $status == 1 ]]
+        then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: input.txt unreadable"; fi
+    else
+        skipped=$((skipped + 1)); echo "skipped: input.txt unreadable (running as root)"
+    fi
 fi
 
-echo "end_to_end: $passed passed, $failed failed"
+echo "end_to_end: $passed passed, $failed failed, $skipped skipped"
 [[ $failed == 0 ]]
