@@ -1,5 +1,7 @@
 #include "field_conversion.h"
 
+#include "soft_extended.h"
+
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -9,7 +11,10 @@
 // The fast path below relies on double operations being rounded once, to a
 // double; x87 excess precision would round twice.
 static_assert(FLT_EVAL_METHOD == 0, "double arithmetic must not use excess precision");
-static_assert(LDBL_MANT_DIG == 64, "the conversion needs an 80-bit extended long double");
+#if !SOFTWARE_EXTENDED_PRECISION && LDBL_MANT_DIG != 64
+#error "long double is not the 80-bit extended format: build with SOFTWARE_EXTENDED_PRECISION"
+#endif
+#define HAVE_X87_LONG_DOUBLE (LDBL_MANT_DIG == 64)
 
 namespace {
 
@@ -190,12 +195,45 @@ bool read_decimal_prefix(const char* text, std::size_t length, double* value)
     return true;
 }
 
-double degrees_from_packed(double packed)
+namespace {
+
+#if HAVE_X87_LONG_DOUBLE
+// The x87 unit: long double operations, each rounded to a 64-bit significand
+// (so long as the control word keeps its default precision; see
+// use_extended_precision).
+struct hardware_extended {
+    using number = long double;
+    static number from_double(double value) { return value; }
+    static number from_int(std::int32_t value) { return value; }
+    static number add(number a, number b) { return a + b; }
+    static number subtract(number a, number b) { return a - b; }
+    static number multiply(number a, number b) { return a * b; }
+    static number divide(number a, number b) { return a / b; }
+    static number truncate(number a) { return std::trunc(a); }
+    static double to_double(number a) { return static_cast<double>(a); }
+};
+#endif
+
+// The same operations in software, rounded alike.
+struct software_extended {
+    using number = soft_extended;
+    static number from_double(double value) { return soft_from_double(value); }
+    static number from_int(std::int32_t value) { return soft_from_int(value); }
+    static number add(number a, number b) { return soft_add(a, b); }
+    static number subtract(number a, number b) { return soft_subtract(a, b); }
+    static number multiply(number a, number b) { return soft_multiply(a, b); }
+    static number divide(number a, number b) { return soft_divide(a, b); }
+    static number truncate(number a) { return soft_truncate(a); }
+    static double to_double(number a) { return soft_to_double(a); }
+};
+
+// The conversion rule of the notation. The whole-degree count is the
+// extended quotient v / 100 truncated to a 32-bit int, the minutes are v
+// minus 100 times the count, and their sixtieth plus the count, in extended
+// precision, rounded to a double once, is the result.
+template <typename Extended>
+double convert_packed(double packed)
 {
-    // The whole-degree count is the extended quotient v / 100 truncated to a
-    // 32-bit int, the minutes are v minus 100 times the count, and their
-    // sixtieth plus the count, in extended precision, rounded to a double
-    // once, is the result.
     if (std::fabs(packed) < 2147483648.0 * 100) {
         // In range the same values come out of cheaper operations, which
         // shortens the chain of dependent ones (measured in bench/):
@@ -210,14 +248,67 @@ double degrees_from_packed(double packed)
         //   than v, which the double subtraction gives without rounding.
         const std::int32_t whole_degrees = static_cast<std::int32_t>(packed / 100.0);
         const double minutes = packed - 100.0 * whole_degrees;
-        return static_cast<double>(static_cast<long double>(minutes) / 60.0L + whole_degrees);
+        const auto degrees = Extended::add(Extended::divide(Extended::from_double(minutes), Extended::from_int(60)),
+                                           Extended::from_int(whole_degrees));
+        return Extended::to_double(degrees);
     }
     // Out of range a cast would be undefined; the quotient is truncated in
     // extended precision instead. No coordinate comes near.
-    const long double v = packed;
-    const long double whole_degrees = std::trunc(v / 100.0L);
-    return static_cast<double>((v - whole_degrees * 100.0L) / 60.0L + whole_degrees);
+    const auto v = Extended::from_double(packed);
+    const auto hundred = Extended::from_int(100);
+    const auto whole_degrees = Extended::truncate(Extended::divide(v, hundred));
+    const auto minutes = Extended::subtract(v, Extended::multiply(whole_degrees, hundred));
+    return Extended::to_double(Extended::add(Extended::divide(minutes, Extended::from_int(60)), whole_degrees));
 }
+
+} // namespace
+
+double degrees_from_packed(double packed)
+{
+#if SOFTWARE_EXTENDED_PRECISION
+    return convert_packed<software_extended>(packed);
+#else
+    return convert_packed<hardware_extended>(packed);
+#endif
+}
+
+double degrees_from_packed_in_software(double packed)
+{
+    return convert_packed<software_extended>(packed);
+}
+
+#if HAVE_X87_LONG_DOUBLE
+double degrees_from_packed_in_hardware(double packed)
+{
+    return convert_packed<hardware_extended>(packed);
+}
+#endif
+
+#if HAVE_X87_LONG_DOUBLE && (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+unsigned use_extended_precision()
+{
+    // Precision control (bits 8 and 9) to 64 bits, rounding control (10 and
+    // 11) to nearest; the exception masks stay as they are.
+    std::uint16_t saved;
+    __asm__ __volatile__("fnstcw %0" : "=m"(saved));
+    const std::uint16_t wanted = static_cast<std::uint16_t>((saved & ~0x0f00u) | 0x0300u);
+    __asm__ __volatile__("fldcw %0" : : "m"(wanted));
+    return saved;
+}
+
+void restore_precision(unsigned saved)
+{
+    const std::uint16_t control_word = static_cast<std::uint16_t>(saved);
+    __asm__ __volatile__("fldcw %0" : : "m"(control_word));
+}
+#else
+unsigned use_extended_precision()
+{
+    return 0; // the software path does not depend on the unit's state
+}
+
+void restore_precision(unsigned) {}
+#endif
 
 double to_decimal_degrees(const char* field)
 {

@@ -21,8 +21,21 @@ inline bool is_white_space(char c)
 // Requires length <= max_field_length.
 bool read_decimal_prefix(const char* text, std::size_t length, double* value);
 
-// The conversion rule of the notation, applied to the number read from a field.
+// The conversion rule of the notation, applied to the number read from a
+// field, in extended precision: on the x87 unit's long double, or in software
+// where the build selects SOFTWARE_EXTENDED_PRECISION.
 double degrees_from_packed(double packed);
+
+// The two ways, side by side, so that they can be compared; the hardware one
+// exists where long double is the 80-bit format.
+double degrees_from_packed_in_software(double packed);
+double degrees_from_packed_in_hardware(double packed);
+
+// The x87 unit rounds to the precision its control word says, and a runtime
+// or a loaded library (on Windows) may have left it at 53 bits. This sets 64
+// bits and rounding to nearest for the run, and returns the state to restore.
+unsigned use_extended_precision();
+void restore_precision(unsigned saved);
 
 // A zero-terminated field of at most max_field_length bytes in decimal
 // degrees; 0 when it holds no number.

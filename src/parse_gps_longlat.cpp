@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "field_conversion.h"
 #include "record_reader.h"
 #include "report.h"
 #include "report_writer.h"
@@ -45,7 +46,9 @@ int main()
     write_header(&writer);
     if (input != nullptr) {
         start_reading(&reader, {read_file, input});
+        const unsigned saved_precision = use_extended_precision();
         convert_records(&reader, &writer, input_name, stderr);
+        restore_precision(saved_precision);
         if (reader.failed) {
             errno = reader.read_errno;
             std::perror("Error reading file");
