@@ -108,9 +108,19 @@ check "huge exponents" '1e99999999-1e-9999999\n1e20      1e21\n' \
     '-0.000000, 0.000000\n-1000000000000000000.000000, 10000000000000000000.000000\n' \
     "input.txt:1: no number in the latitude field\n" 0
 
+check "a Ctrl-Z byte does not end the input" "$record"'\032\n'"$record" "$row-0.000000, 0.000000\n$row" \
+    "input.txt:2: no number in the latitude field\ninput.txt:2: no number in the longitude field\n" 0
+
 # Failures.
 check "no input.txt" NONE "" "Error opening file: No such file or directory\n" 1
-if ! $crlf; then
+if $crlf; then
+    # Windows does not open a directory as a file.
+    rm -rf "$scratch/run" && mkdir -p "$scratch/run/input.txt"
+    (cd "$scratch/run" && "${launcher[@]}" "$program" >../stdout 2>../stderr); status=$?
+    if [[ $(tr -d '\r' <"$scratch/stdout") == "latitude, longitude" \
+          && $(tr -d '\r' <"$scratch/stderr") == "Error opening file: Permission denied" && $status == 1 ]]
+    then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: input.txt a directory"; fi
+else
     rm -rf "$scratch/run" && mkdir -p "$scratch/run/input.txt"
     (cd "$scratch/run" && "$program" >../stdout 2>../stderr); status=$?
     if [[ $(cat "$scratch/stdout") == "latitude, longitude" && $(cat "$scratch/stderr") == "Error reading file: Is a directory" && $status == 1 ]]
