@@ -10,7 +10,7 @@ namespace {
 #if defined(__SIZEOF_INT128__)
 #define HAVE_SMALL_VALUE_PATH 1
 
-// Formats the values a report holds about five times faster than to_chars
+// Formats the values a report holds several times faster than to_chars
 // (measured in bench/), and as exactly.
 
 __extension__ typedef unsigned __int128 uint128;
@@ -26,46 +26,34 @@ char* write_pair(char* out, std::uint32_t pair)
     return out + 2;
 }
 
-// value is m * 2^-shift exactly, m below 2^53 and shift from 1 to 63, so the
-// product m * 10^6 (below 2^73) and its rounding to a whole number of
-// millionths, half to even, are exact in 128 bits: the one rounding "%f"
-// makes. Returns false for any other value.
-bool millionths_of(double value, std::uint64_t* millionths)
+// Values from 2^-11 to 2^33 degrees: m * 2^-shift exactly, m below 2^53 and
+// shift from 20 to 63.
+constexpr int min_shift = 20;
+constexpr int max_shift = 63;
+
+// Writes |value| = m * 2^-shift as "%f" does. The whole degrees are m's
+// high bits. The fraction f (below 2^shift) times 10^6 * 2^(64 - shift), a
+// factor below 2^64, is a 128-bit product whose high word is the whole
+// number of millionths and whose low word is what is left, in 2^-64: an
+// exact product, rounded once, half to even, as "%f" rounds.
+char* format_small(char* out, std::uint64_t significand, int shift)
 {
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    const int biased_exponent = static_cast<int>((bits >> 52) & 0x7ff);
-    const int shift = 1075 - biased_exponent;
-    if (biased_exponent == 0 || shift < 1 || shift > 63)
-        return false;
-    const std::uint64_t significand = (bits & ((std::uint64_t{1} << 52) - 1)) | std::uint64_t{1} << 52;
+    std::uint64_t whole = significand >> shift;
+    const std::uint64_t fraction = significand & ((std::uint64_t{1} << shift) - 1);
+    const uint128 scaled = static_cast<uint128>(fraction) * (std::uint64_t{1000000} << (64 - shift));
+    std::uint64_t millionths = static_cast<std::uint64_t>(scaled >> 64);
+    const std::uint64_t rest = static_cast<std::uint64_t>(scaled);
+    const std::uint64_t half = std::uint64_t{1} << 63;
+    millionths += rest > half || (rest == half && (millionths & 1) != 0);
+    if (millionths == 1000000) {
+        millionths = 0;
+        ++whole;
+    }
 
-    const uint128 scaled = static_cast<uint128>(significand) * 1000000u;
-    const std::uint64_t low = static_cast<std::uint64_t>(scaled);
-    const std::uint64_t high = static_cast<std::uint64_t>(scaled >> 64);
-    const std::uint64_t whole = low >> shift | high << (64 - shift);
-    const std::uint64_t remainder = low & ((std::uint64_t{1} << shift) - 1);
-    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
-    *millionths = whole + (remainder > half || (remainder == half && (whole & 1) != 0));
-    return true;
-}
-
-// Below 2^34 degrees the whole number of millionths stays below 2^54.
-constexpr double max_small_value = 17179869184.0; // 2^34
-
-char* format_small(char* out, double value, std::uint64_t millionths)
-{
-    if (std::signbit(value))
-        *out++ = '-';
-    std::uint64_t whole = millionths / 1000000;
-    const std::uint32_t fraction = static_cast<std::uint32_t>(millionths % 1000000);
     if (whole < 10) {
         *out++ = static_cast<char>('0' + whole);
     } else if (whole < 100) {
         out = write_pair(out, static_cast<std::uint32_t>(whole));
-    } else if (whole < 1000) {
-        *out++ = static_cast<char>('0' + whole / 100);
-        out = write_pair(out, static_cast<std::uint32_t>(whole % 100));
     } else {
         char reversed[20];
         int count = 0;
@@ -74,10 +62,11 @@ char* format_small(char* out, double value, std::uint64_t millionths)
         while (count > 0)
             *out++ = reversed[--count];
     }
+    const std::uint32_t fraction_digits = static_cast<std::uint32_t>(millionths);
     *out++ = '.';
-    out = write_pair(out, fraction / 10000);
-    out = write_pair(out, fraction / 100 % 100);
-    return write_pair(out, fraction % 100);
+    out = write_pair(out, fraction_digits / 10000);
+    out = write_pair(out, fraction_digits / 100 % 100);
+    return write_pair(out, fraction_digits % 100);
 }
 
 #endif
@@ -87,9 +76,15 @@ char* format_small(char* out, double value, std::uint64_t millionths)
 char* format_fixed6(char* out, double value)
 {
 #if HAVE_SMALL_VALUE_PATH
-    std::uint64_t millionths;
-    if (std::fabs(value) < max_small_value && millionths_of(value, &millionths))
-        return format_small(out, value, millionths);
+    std::uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const int shift = 1075 - static_cast<int>((bits >> 52) & 0x7ff);
+    if (shift >= min_shift && shift <= max_shift) {
+        *out = '-';
+        out += bits >> 63;
+        const std::uint64_t significand = (bits & ((std::uint64_t{1} << 52) - 1)) | std::uint64_t{1} << 52;
+        return format_small(out, significand, shift);
+    }
 #endif
     // to_chars with a precision is exact too: the decimal digits of the
     // binary value, rounded half to even, as glibc's printf rounds them.
