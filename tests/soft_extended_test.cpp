@@ -109,9 +109,12 @@ TEST(UseExtendedPrecision, MendsAControlWordLeftAt53Bits)
     __asm__ __volatile__("fnstcw %0" : "=m"(original));
     const std::uint16_t double_precision = static_cast<std::uint16_t>((original & ~0x0300u) | 0x0200u);
     __asm__ __volatile__("fldcw %0" : : "m"(double_precision));
-    const double at_53_bits = to_decimal_degrees("00107.50021");
+    // The x87 arithmetic itself, without the double-double shortcut, on a
+    // value the compiler cannot fold at its own precision.
+    volatile double field_value = 107.50021;
+    const double at_53_bits = degrees_from_packed_in_hardware(field_value);
     const unsigned saved = use_extended_precision();
-    const double at_64_bits = to_decimal_degrees("00107.50021");
+    const double at_64_bits = degrees_from_packed_in_hardware(field_value);
     restore_precision(saved);
     std::uint16_t restored;
     __asm__ __volatile__("fnstcw %0" : "=m"(restored));
