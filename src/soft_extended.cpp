@@ -1,5 +1,11 @@
 #include "soft_extended.h"
 
+// SOFT_EXTENDED_PORTABLE set builds only the plain code, as compilers without
+// __int128 and __builtin_clzll do, so that it can be tested anywhere.
+#ifndef SOFT_EXTENDED_PORTABLE
+#define SOFT_EXTENDED_PORTABLE 0
+#endif
+
 #include <cmath>
 #include <cstring>
 
@@ -13,10 +19,14 @@ struct wide {
 
 int leading_zeros(std::uint64_t x)
 {
+#if (defined(__GNUC__) || defined(__clang__)) && !SOFT_EXTENDED_PORTABLE
+    return x == 0 ? 64 : __builtin_clzll(x);
+#else
     int count = 0;
     for (std::uint64_t bit = std::uint64_t{1} << 63; bit != 0 && (x & bit) == 0; bit >>= 1)
         ++count;
     return count;
+#endif
 }
 
 // x >> count, with every bit shifted out ORed into the lowest bit ("jamming"),
@@ -176,11 +186,30 @@ soft_extended soft_divide(soft_extended a, soft_extended b)
     const bool negative = a.negative != b.negative;
     if (is_zero(a))
         return {negative, 0, 0};
-    // Restoring division: quotient = floor(A * 2^65 / B) for the significands
-    // A and B, whose ratio lies in (1/2, 2), so 65 or 66 bits; whatever
-    // remains goes into a sticky bit below them.
+    // quotient = floor(A * 2^65 / B) for the significands A and B, whose
+    // ratio lies in (1/2, 2), so 65 or 66 bits; whatever remains goes into a
+    // sticky bit below them.
     wide quotient = {0, 0};
     std::uint64_t remainder = a.significand;
+#if defined(__SIZEOF_INT128__) && !SOFT_EXTENDED_PORTABLE
+    // A * 2^65 overflows 128 bits: divide A * 2^63 and take two more bits by
+    // hand from the remainder.
+    __extension__ typedef unsigned __int128 uint128;
+    const uint128 dividend = static_cast<uint128>(a.significand) << 63;
+    const uint128 high_quotient = dividend / b.significand; // below 2^64
+    remainder = static_cast<std::uint64_t>(dividend - high_quotient * b.significand);
+    quotient = {0, static_cast<std::uint64_t>(high_quotient)};
+    for (int bit = 1; bit >= 0; --bit) {
+        const bool carry = (remainder >> 63) != 0;
+        remainder <<= 1;
+        const bool take = carry || remainder >= b.significand;
+        if (take)
+            remainder -= b.significand;
+        quotient = shift_left(quotient, 1);
+        quotient.low |= take;
+    }
+#else
+    // Restoring division, a bit at a time.
     for (int bit = 65; bit >= 0; --bit) {
         bool take;
         if (bit == 65) {
@@ -195,6 +224,7 @@ soft_extended soft_divide(soft_extended a, soft_extended b)
         quotient = shift_left(quotient, 1);
         quotient.low |= take;
     }
+#endif
     wide exact = shift_left(quotient, 1);
     exact.low |= remainder != 0;
     // a / b = exact * 2^(a.exponent - b.exponent - 66)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +12,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "random_values.h"
 
 namespace {
 
@@ -258,5 +261,50 @@ TEST(DegreesFromPacked, AgreesNextToEveryWholeDegree)
         ASSERT_EQ(degrees_from_packed(edge), reference_degrees(edge)) << edge;
     }
 }
+
+
+#if LDBL_MANT_DIG == 64
+
+TEST(DegreesFromPacked, SoftwareAgreesWithHardwareOnRandomValues)
+{
+    std::mt19937_64 random(8);
+    for (int i = 0; i < 1000000; ++i) {
+        const double v = random_double(random);
+        const double hardware = degrees_from_packed_in_hardware(v);
+        const double software = degrees_from_packed_in_software(v);
+        ASSERT_EQ(std::memcmp(&hardware, &software, sizeof v), 0) << std::hexfloat << v;
+    }
+}
+
+#if !SOFTWARE_EXTENDED_PRECISION && (defined(__x86_64__) || defined(__i386__))
+// Windows runtimes and libraries may leave the x87 unit at 53-bit precision;
+// the conversion must not depend on it.
+TEST(UseExtendedPrecision, MendsAControlWordLeftAt53Bits)
+{
+    std::uint16_t original;
+    __asm__ __volatile__("fnstcw %0" : "=m"(original));
+    const std::uint16_t double_precision = static_cast<std::uint16_t>((original & ~0x0300u) | 0x0200u);
+    __asm__ __volatile__("fldcw %0" : : "m"(double_precision));
+    // The x87 arithmetic itself, without the double-double shortcut, on a
+    // value the compiler cannot fold at its own precision.
+    volatile double field_value = 107.50021;
+    const double at_53_bits = degrees_from_packed_in_hardware(field_value);
+    const unsigned saved = use_extended_precision();
+    const double at_64_bits = degrees_from_packed_in_hardware(field_value);
+    restore_precision(saved);
+    std::uint16_t restored;
+    __asm__ __volatile__("fnstcw %0" : "=m"(restored));
+    __asm__ __volatile__("fldcw %0" : : "m"(original));
+
+    char text[32];
+    std::snprintf(text, sizeof text, "%f", at_53_bits);
+    EXPECT_STREQ(text, "1.125004"); // what the unit gives when left at 53 bits
+    std::snprintf(text, sizeof text, "%f", at_64_bits);
+    EXPECT_STREQ(text, "1.125003");
+    EXPECT_EQ(restored, double_precision);
+}
+#endif
+
+#endif
 
 } // namespace

@@ -8,7 +8,8 @@
 #include <cstring>
 #include <random>
 
-#include "field_conversion.h"
+#include "random_values.h"
+
 
 namespace {
 
@@ -26,19 +27,6 @@ bool same_bits(long double expected, soft_extended got)
 {
     const long double value = as_long_double(got);
     return std::memcmp(&expected, &value, 10) == 0; // the 80 bits of the format
-}
-
-double random_double(std::mt19937_64& random)
-{
-    for (;;) {
-        std::uint64_t bits = random();
-        if (random() % 2 != 0) // mostly moderate exponents, sometimes any
-            bits = (bits & 0x800fffffffffffffu) | static_cast<std::uint64_t>(1023 + static_cast<int>(random() % 80) - 40) << 52;
-        double value;
-        std::memcpy(&value, &bits, sizeof value);
-        if (std::isfinite(value))
-            return value;
-    }
 }
 
 TEST(SoftExtended, RoundsEveryOperationAsTheX87UnitDoes)
@@ -88,46 +76,6 @@ TEST(SoftExtended, HandlesZerosIntegersAndTinyResults)
         }
     }
 }
-
-TEST(DegreesFromPacked, SoftwareAgreesWithHardwareOnRandomValues)
-{
-    std::mt19937_64 random(8);
-    for (int i = 0; i < 1000000; ++i) {
-        const double v = random_double(random);
-        const double hardware = degrees_from_packed_in_hardware(v);
-        const double software = degrees_from_packed_in_software(v);
-        ASSERT_EQ(std::memcmp(&hardware, &software, sizeof v), 0) << std::hexfloat << v;
-    }
-}
-
-#if !SOFTWARE_EXTENDED_PRECISION && (defined(__x86_64__) || defined(__i386__))
-// Windows runtimes and libraries may leave the x87 unit at 53-bit precision;
-// the conversion must not depend on it.
-TEST(UseExtendedPrecision, MendsAControlWordLeftAt53Bits)
-{
-    std::uint16_t original;
-    __asm__ __volatile__("fnstcw %0" : "=m"(original));
-    const std::uint16_t double_precision = static_cast<std::uint16_t>((original & ~0x0300u) | 0x0200u);
-    __asm__ __volatile__("fldcw %0" : : "m"(double_precision));
-    // The x87 arithmetic itself, without the double-double shortcut, on a
-    // value the compiler cannot fold at its own precision.
-    volatile double field_value = 107.50021;
-    const double at_53_bits = degrees_from_packed_in_hardware(field_value);
-    const unsigned saved = use_extended_precision();
-    const double at_64_bits = degrees_from_packed_in_hardware(field_value);
-    restore_precision(saved);
-    std::uint16_t restored;
-    __asm__ __volatile__("fnstcw %0" : "=m"(restored));
-    __asm__ __volatile__("fldcw %0" : : "m"(original));
-
-    char text[32];
-    std::snprintf(text, sizeof text, "%f", at_53_bits);
-    EXPECT_STREQ(text, "1.125004"); // what the unit gives when left at 53 bits
-    std::snprintf(text, sizeof text, "%f", at_64_bits);
-    EXPECT_STREQ(text, "1.125003");
-    EXPECT_EQ(restored, double_precision);
-}
-#endif
 
 #endif
 
