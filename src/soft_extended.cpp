@@ -181,6 +181,23 @@ soft_extended soft_multiply(soft_extended a, soft_extended b)
     return round_to_extended(negative, a.exponent + b.exponent + 1, multiply_wide(a.significand, b.significand));
 }
 
+namespace {
+
+// One step of restoring division: the next quotient bit of remainder / divisor
+// (remainder below divisor), with the remainder doubled and reduced.
+void take_quotient_bit(std::uint64_t* remainder, std::uint64_t divisor, wide* quotient)
+{
+    const bool carry = (*remainder >> 63) != 0;
+    *remainder <<= 1;
+    const bool take = carry || *remainder >= divisor;
+    if (take)
+        *remainder -= divisor; // modulo 2^64: right also after a carry
+    *quotient = shift_left(*quotient, 1);
+    quotient->low |= take;
+}
+
+} // namespace
+
 soft_extended soft_divide(soft_extended a, soft_extended b)
 {
     const bool negative = a.negative != b.negative;
@@ -189,8 +206,8 @@ soft_extended soft_divide(soft_extended a, soft_extended b)
     // quotient = floor(A * 2^65 / B) for the significands A and B, whose
     // ratio lies in (1/2, 2), so 65 or 66 bits; whatever remains goes into a
     // sticky bit below them.
-    wide quotient = {0, 0};
-    std::uint64_t remainder = a.significand;
+    wide quotient;
+    std::uint64_t remainder;
 #if defined(__SIZEOF_INT128__) && !SOFT_EXTENDED_PORTABLE
     // A * 2^65 overflows 128 bits: divide A * 2^63 and take two more bits by
     // hand from the remainder.
@@ -199,32 +216,16 @@ soft_extended soft_divide(soft_extended a, soft_extended b)
     const uint128 high_quotient = dividend / b.significand; // below 2^64
     remainder = static_cast<std::uint64_t>(dividend - high_quotient * b.significand);
     quotient = {0, static_cast<std::uint64_t>(high_quotient)};
-    for (int bit = 1; bit >= 0; --bit) {
-        const bool carry = (remainder >> 63) != 0;
-        remainder <<= 1;
-        const bool take = carry || remainder >= b.significand;
-        if (take)
-            remainder -= b.significand;
-        quotient = shift_left(quotient, 1);
-        quotient.low |= take;
-    }
+    const int bits_by_hand = 2;
 #else
-    // Restoring division, a bit at a time.
-    for (int bit = 65; bit >= 0; --bit) {
-        bool take;
-        if (bit == 65) {
-            take = remainder >= b.significand;
-        } else {
-            const bool carry = (remainder >> 63) != 0;
-            remainder <<= 1;
-            take = carry || remainder >= b.significand;
-        }
-        if (take)
-            remainder -= b.significand; // modulo 2^64: right also after a carry
-        quotient = shift_left(quotient, 1);
-        quotient.low |= take;
-    }
+    // The top bit, then the other 65 a bit at a time.
+    const bool top = a.significand >= b.significand;
+    remainder = top ? a.significand - b.significand : a.significand;
+    quotient = {0, top};
+    const int bits_by_hand = 65;
 #endif
+    for (int i = 0; i < bits_by_hand; ++i)
+        take_quotient_bit(&remainder, b.significand, &quotient);
     wide exact = shift_left(quotient, 1);
     exact.low |= remainder != 0;
     // a / b = exact * 2^(a.exponent - b.exponent - 66)
