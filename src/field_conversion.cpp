@@ -128,13 +128,12 @@ bool exact_decimal(std::uint64_t significand, int exponent, bool negative, doubl
 
 bool read_decimal_prefix(const char* text, std::size_t length, double* value)
 {
-    std::uint64_t significand = 0;
-    int exponent = 0;
 #if HAVE_PLAIN_DECIMAL_PATH
-    if (read_plain_decimal(text, length, &significand, &exponent) && exact_decimal(significand, exponent, false, value))
+    std::uint64_t plain_significand;
+    int plain_exponent;
+    if (read_plain_decimal(text, length, &plain_significand, &plain_exponent)
+        && exact_decimal(plain_significand, plain_exponent, false, value))
         return true;
-    significand = 0;
-    exponent = 0;
 #endif
 
     const char* p = text;
@@ -151,6 +150,8 @@ bool read_decimal_prefix(const char* text, std::size_t length, double* value)
 
     // A field holds at most 11 digits, so the significand is exact in a
     // uint64_t and below 2^53, exact in a double too.
+    std::uint64_t significand = 0;
+    int exponent = 0;
     int digit_count = 0;
     for (; p < end && is_digit(*p); ++p, ++digit_count)
         significand = significand * 10 + static_cast<unsigned>(*p - '0');
