@@ -96,40 +96,38 @@ void convert_packed_number(benchmark::State& state)
 }
 BENCHMARK(convert_packed_number);
 
-void format_hand_written(benchmark::State& state)
-{
-    const auto& values = sample_degrees();
-    char text[max_fixed6_length];
-    std::size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(format_fixed6(text, values[i++ % values.size()]));
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(format_hand_written);
-
-void format_to_chars(benchmark::State& state)
-{
-    const auto& values = sample_degrees();
-    char text[max_fixed6_length];
-    std::size_t i = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            std::to_chars(text, text + sizeof text, values[i++ % values.size()], std::chars_format::fixed, 6).ptr);
-        benchmark::ClobberMemory();
-    }
-}
-BENCHMARK(format_to_chars);
-
-void format_snprintf(benchmark::State& state)
+// Formats the sample values in turn with format(text, capacity, value).
+template <typename Format>
+void format_values(benchmark::State& state, Format format)
 {
     const auto& values = sample_degrees();
     char text[max_fixed6_length + 1];
     std::size_t i = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(std::snprintf(text, sizeof text, "%f", values[i++ % values.size()]));
+        benchmark::DoNotOptimize(format(text, sizeof text, values[i++ % values.size()]));
         benchmark::ClobberMemory();
     }
+}
+
+void format_hand_written(benchmark::State& state)
+{
+    format_values(state, [](char* text, std::size_t, double value) { return format_fixed6(text, value); });
+}
+BENCHMARK(format_hand_written);
+
+void format_to_chars(benchmark::State& state)
+{
+    format_values(state, [](char* text, std::size_t capacity, double value) {
+        return std::to_chars(text, text + capacity, value, std::chars_format::fixed, 6).ptr;
+    });
+}
+BENCHMARK(format_to_chars);
+
+void format_snprintf(benchmark::State& state)
+{
+    format_values(state, [](char* text, std::size_t capacity, double value) {
+        return std::snprintf(text, capacity, "%f", value);
+    });
 }
 BENCHMARK(format_snprintf);
 
