@@ -22,14 +22,27 @@ failed=0
 skipped=0
 
 # Runs the program in a fresh folder holding input.txt with the given bytes
-# (printf format), or none when the input is the word NONE.
+# (printf format); the words NONE, DIRECTORY and UNREADABLE stand for no
+# input.txt, a directory of that name, and a record without read permission.
 run_program() {
     local input=$1
     shift
     rm -rf "$scratch/run" && mkdir "$scratch/run"
-    [[ $input != NONE ]] && printf -- "$input" >"$scratch/run/input.txt"
+    case $input in
+    NONE) ;;
+    DIRECTORY) mkdir "$scratch/run/input.txt" ;;
+    UNREADABLE) printf "$record" >"$scratch/run/input.txt" && chmod 000 "$scratch/run/input.txt" ;;
+    *) printf -- "$input" >"$scratch/run/input.txt" ;;
+    esac
     (cd "$scratch/run" && "${launcher[@]}" "$program" "$@" >../stdout 2>../stderr)
     status=$?
+}
+
+# tally NAME CONDITION...: counts a case that checks its own outcome.
+tally() {
+    local name=$1
+    shift
+    if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $name"; fi
 }
 
 expected_text() {
@@ -61,7 +74,7 @@ check() {
         ok=false
         echo "--- $name: exit status $status, expected $want_status"
     fi
-    if $ok; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $name"; fi
+    tally "$name" $ok
 }
 
 record='3351.1234,15112.3456\n'
@@ -113,23 +126,26 @@ check "a Ctrl-Z byte does not end the input" "$record"'\032\n'"$record" "$row-0.
 
 # Failures.
 check "no input.txt" NONE "" "Error opening file: No such file or directory\n" 1
+# Windows does not open a directory as a file; Linux opens it and fails to read.
 if $crlf; then
-    # Windows does not open a directory as a file.
-    rm -rf "$scratch/run" && mkdir -p "$scratch/run/input.txt"
-    (cd "$scratch/run" && "${launcher[@]}" "$program" >../stdout 2>../stderr); status=$?
-    if [[ $(tr -d '\r' <"$scratch/stdout") == "latitude, longitude" \
-          && $(tr -d '\r' <"$scratch/stderr") == "Error opening file: Permission denied" && $status == 1 ]]
-    then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: input.txt a directory"; fi
+    check "input.txt a directory" DIRECTORY "" "Error opening file: Permission denied\n" 1
 else
-    rm -rf "$scratch/run" && mkdir -p "$scratch/run/input.txt"
-    (cd "$scratch/run" && "$program" >../stdout 2>../stderr); status=$?
-    if [[ $(cat "$scratch/stdout") == "latitude, longitude" && $(cat "$scratch/stderr") == "Error reading file: Is a directory" && $status == 1 ]]
-    then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: input.txt a directory"; fi
+    check "input.txt a directory" DIRECTORY "" "Error reading file: Is a directory\n" 1
+fi
+# Permissions do not apply to root.
+if [[ $(id -u) != 0 ]]; then
+    check "input.txt unreadable" UNREADABLE "" "Error opening file: Permission denied\n" 1
+else
+    skipped=$((skipped + 1)); echo "skipped: input.txt unreadable (running as root)"
+fi
 
+if ! $crlf; then
     rm -rf "$scratch/run" && mkdir "$scratch/run" && printf "$record" >"$scratch/run/input.txt"
     (cd "$scratch/run" && "$program" >/dev/full 2>../stderr); status=$?
-    if [[ $(cat "$scratch/stderr") == "Error writing output: No space left on device" && $status == 1 ]]
-    then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: standard output on /dev/full"; fi
+    reported_no_space() {
+        [[ $(cat "$scratch/stderr") == "Error writing output: No space left on device" && $status == 1 ]]
+    }
+    tally "standard output on /dev/full" reported_no_space
 
     # A 1 GiB line without a newline, fed through a pipe so that it never
     # lands on disk: one record, and memory stays small.
@@ -139,9 +155,11 @@ else
         (cd "$scratch/run" && /usr/bin/time -f %M -o ../peak "$program" >../stdout 2>../stderr); status=$?
         wait
         peak_kib=$(cat "$scratch/peak")
-        if [[ $(cat "$scratch/stdout") == $'latitude, longitude\n-77777778.283333, 777777778.283333\n-33.852057, 151.205760' \
-              && ! -s $scratch/stderr && $status == 0 && ($peak_kib -lt 8192 || -n ${MEMORY_UNBOUNDED:-}) ]]
-        then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: a 1 GiB line (peak $peak_kib KiB)"; cat "$scratch/stdout"; fi
+        one_record_in_little_memory() {
+            [[ $(cat "$scratch/stdout") == $'latitude, longitude\n-77777778.283333, 777777778.283333\n-33.852057, 151.205760' \
+               && ! -s $scratch/stderr && $status == 0 && ($peak_kib -lt 8192 || -n ${MEMORY_UNBOUNDED:-}) ]]
+        }
+        tally "a 1 GiB line (peak $peak_kib KiB)" one_record_in_little_memory
     else
         skipped=$((skipped + 1)); echo "skipped: a 1 GiB line (no /usr/bin/time)"
     fi
@@ -151,19 +169,11 @@ else
     rm -rf "$scratch/run" && mkdir "$scratch/run"
     for ((i = 0; i < 200000; i++)); do printf '%s\n' 3351.1234,15112.3456; done >"$scratch/run/input.txt"
     (cd "$scratch/run" && timeout 60 "$program" 2>../stderr | head -c 100 >/dev/null; exit "${PIPESTATUS[0]}"); status=$?
-    if [[ ($status == 141 && ! -s $scratch/stderr) || ($status == 1 && $(cat "$scratch/stderr") == "Error writing output: Broken pipe") ]]
-    then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: a reader that closes early (status $status)"; cat "$scratch/stderr"; fi
-
-    # Permissions do not apply to root.
-    if [[ $(id -u) != 0 ]]; then
-        rm -rf "$scratch/run" && mkdir "$scratch/run" && printf "$record" >"$scratch/run/input.txt"
-        chmod 000 "$scratch/run/input.txt"
-        (cd "$scratch/run" && "$program" >../stdout 2>../stderr); status=$?
-        if [[ $(cat "$scratch/stdout") == "latitude, longitude" && $(cat "$scratch/stderr") == "Error opening file: Permission denied" && $status == 1 ]]
-        then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: input.txt unreadable"; fi
-    else
-        skipped=$((skipped + 1)); echo "skipped: input.txt unreadable (running as root)"
-    fi
+    ended_quietly_or_reported() {
+        [[ ($status == 141 && ! -s $scratch/stderr) \
+           || ($status == 1 && $(cat "$scratch/stderr") == "Error writing output: Broken pipe") ]]
+    }
+    tally "a reader that closes early (status $status)" ended_quietly_or_reported
 fi
 
 echo "end_to_end: $passed passed, $failed failed, $skipped skipped"
