@@ -2,11 +2,14 @@
 // library's way of doing the same, so that the hand-written code shows what it
 // pays for itself:
 //   reading a field's number: read_decimal_prefix against strtod;
-//   converting a field: to_decimal_degrees as a whole;
-//   formatting a value: format_fixed6 against to_chars and snprintf.
+//   converting a field: to_decimal_degrees as a whole, and rounded_millionths,
+//   the integer path of the usual field;
+//   formatting a value: format_fixed6 against to_chars and snprintf, and
+//   format_millionths.
 #include <benchmark/benchmark.h>
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -85,6 +88,19 @@ void convert_field(benchmark::State& state)
 }
 BENCHMARK(convert_field);
 
+void convert_field_to_millionths(benchmark::State& state)
+{
+    const auto& fields = sample_fields();
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const std::string& field = fields[i++ % fields.size()];
+        std::uint64_t millionths;
+        benchmark::DoNotOptimize(rounded_millionths(field.data(), field.size(), &millionths));
+        benchmark::DoNotOptimize(millionths);
+    }
+}
+BENCHMARK(convert_field_to_millionths);
+
 void convert_packed_number(benchmark::State& state)
 {
     std::vector<double> packed;
@@ -114,6 +130,20 @@ void format_hand_written(benchmark::State& state)
     format_values(state, [](char* text, std::size_t, double value) { return format_fixed6(text, value); });
 }
 BENCHMARK(format_hand_written);
+
+void format_rounded_millionths(benchmark::State& state)
+{
+    std::vector<std::uint64_t> millionths;
+    for (double value : sample_degrees())
+        millionths.push_back(static_cast<std::uint64_t>(value * 1e6 + 0.5));
+    char text[max_fixed6_length + 1];
+    std::size_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(format_millionths(text, millionths[i++ % millionths.size()]));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(format_rounded_millionths);
 
 void format_to_chars(benchmark::State& state)
 {

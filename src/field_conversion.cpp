@@ -66,10 +66,17 @@ std::uint64_t leading_digits_value(std::uint64_t bytes, int count)
     return ((digits & 0x0000ffff0000ffff) * (10000 * (std::uint64_t{1} << 32) + 1)) >> 32;
 }
 
-// The field's number when it is 1 to 6 digits, a point and 1 to 8 digits,
+// The usual field's number, read from its digits.
+struct plain_decimal {
+    std::uint64_t integer_part;
+    std::uint64_t fraction; // the digits after the point, as a whole number
+    int fraction_digits;
+};
+
+// The field's number when it is 1 to 6 digits, a point and 1 to 7 digits,
 // from its first byte and with no exponent after it; false for any other
 // shape, which the general path reads.
-bool read_plain_decimal(const char* text, std::size_t length, std::uint64_t* significand, int* exponent)
+__attribute__((always_inline)) inline bool read_plain_decimal(const char* text, std::size_t length, plain_decimal* number)
 {
     if (length < 8)
         return false;
@@ -98,9 +105,9 @@ bool read_plain_decimal(const char* text, std::size_t length, std::uint64_t* sig
     if (fraction_digits == 0 || after == 'e' || after == 'E')
         return false;
 
-    *significand = leading_digits_value(head, integer_digits) * powers_of_ten_integer[fraction_digits]
-                 + leading_digits_value(after_point, fraction_digits);
-    *exponent = -fraction_digits;
+    number->integer_part = leading_digits_value(head, integer_digits);
+    number->fraction = leading_digits_value(after_point, fraction_digits);
+    number->fraction_digits = fraction_digits;
     return true;
 }
 
@@ -129,11 +136,13 @@ bool exact_decimal(std::uint64_t significand, int exponent, bool negative, doubl
 bool read_decimal_prefix(const char* text, std::size_t length, double* value)
 {
 #if HAVE_PLAIN_DECIMAL_PATH
-    std::uint64_t plain_significand;
-    int plain_exponent;
-    if (read_plain_decimal(text, length, &plain_significand, &plain_exponent)
-        && exact_decimal(plain_significand, plain_exponent, false, value))
-        return true;
+    plain_decimal plain;
+    if (read_plain_decimal(text, length, &plain)) {
+        const std::uint64_t significand =
+            plain.integer_part * powers_of_ten_integer[plain.fraction_digits] + plain.fraction;
+        if (exact_decimal(significand, -plain.fraction_digits, false, value))
+            return true;
+    }
 #endif
 
     const char* p = text;
@@ -284,6 +293,45 @@ double degrees_from_packed_in_hardware(double packed)
     return convert_packed<hardware_extended>(packed);
 }
 #endif
+
+bool rounded_millionths(const char* text, std::size_t length, std::uint64_t* millionths)
+{
+#if HAVE_PLAIN_DECIMAL_PATH
+    // For the field I.f (f of j digits, j at most 7) this gives what the rule
+    // and "%f" give, without their floating-point steps:
+    // - The rule reads the double nearest I.f. That lies in [I, I + 1), as
+    //   I.f is 10^-7 or more below I + 1 and the double (below 10^6 < 2^20)
+    //   within 2^-34 of it; so the rule takes d = I / 100 whole degrees, and
+    //   as minutes the double less 100 d.
+    // - Its result is within 2^-38.9 degrees of the exact d + M / 60, M the
+    //   minutes I % 100 + f / 10^j: 2^-34 / 60 from reading the field, 2^-64
+    //   and 2^-51 from the extended quotient and sum, 2^-40 from rounding to
+    //   a double (the result is below 2^14).
+    // - In millionths of a degree the exact value is d 10^6 + k / 6000, k
+    //   being M in 10^-8 minutes. Unless k % 6000 is 3000 (exactly halfway
+    //   between two millionths), it is at least 1/6000 of a millionth from
+    //   halfway, far more than the 2 10^-6 millionths between it and the
+    //   rule's result: "%f" rounds the one as the exact value rounds. The
+    //   halfway fields are left to the general path.
+    plain_decimal field;
+    if (!read_plain_decimal(text, length, &field))
+        return false;
+    const std::uint64_t whole_degrees = field.integer_part / 100;
+    const std::uint64_t minutes_e8 =
+        field.integer_part % 100 * 100000000 + field.fraction * powers_of_ten_integer[8 - field.fraction_digits];
+    const std::uint64_t below = minutes_e8 / 6000;
+    const std::uint64_t remainder = minutes_e8 % 6000;
+    if (remainder == 3000)
+        return false;
+    *millionths = whole_degrees * 1000000 + below + (remainder > 3000);
+    return true;
+#else
+    (void)text;
+    (void)length;
+    (void)millionths;
+    return false;
+#endif
+}
 
 #if HAVE_X87_LONG_DOUBLE && (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 unsigned use_extended_precision()

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // A field is at most this many bytes of text (the longitude's width).
 constexpr std::size_t max_field_length = 11;
@@ -25,6 +26,14 @@ bool read_decimal_prefix(const char* text, std::size_t length, double* value);
 // field, in extended precision: on the x87 unit's long double, or in software
 // where the build selects SOFTWARE_EXTENDED_PRECISION.
 double degrees_from_packed(double packed);
+
+// The result of the usual field (1 to 6 digits, a point and 1 to 7 digits,
+// as in "3351.1234," or "15112.3456"), as "%f" rounds it, in whole
+// millionths of a degree: the same text as the rule and "%f" give, worked
+// out from the digits alone, several times faster. False for any other field
+// and for the few whose result lies halfway between two millionths; the
+// general path converts those.
+bool rounded_millionths(const char* text, std::size_t length, std::uint64_t* millionths);
 
 // The two ways, side by side, so that they can be compared; the hardware one
 // exists where long double is the 80-bit format.

@@ -7,14 +7,6 @@
 
 namespace {
 
-#if defined(__SIZEOF_INT128__)
-#define HAVE_SMALL_VALUE_PATH 1
-
-// Formats the values a report holds several times faster than to_chars
-// (measured in bench/), and as exactly.
-
-__extension__ typedef unsigned __int128 uint128;
-
 const char digit_pairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
@@ -25,6 +17,14 @@ char* write_pair(char* out, std::uint32_t pair)
     std::memcpy(out, digit_pairs + 2 * pair, 2);
     return out + 2;
 }
+
+#if defined(__SIZEOF_INT128__)
+#define HAVE_SMALL_VALUE_PATH 1
+
+// Formats the values a report holds several times faster than to_chars
+// (measured in bench/), and as exactly.
+
+__extension__ typedef unsigned __int128 uint128;
 
 // Values from 2^-11 to 2^33 degrees: m * 2^-shift exactly, m below 2^53 and
 // shift from 20 to 63.
@@ -45,11 +45,17 @@ char* format_small(char* out, std::uint64_t significand, int shift)
     const std::uint64_t rest = static_cast<std::uint64_t>(scaled);
     const std::uint64_t half = std::uint64_t{1} << 63;
     millionths += rest > half || (rest == half && (millionths & 1) != 0);
-    if (millionths == 1000000) {
-        millionths = 0;
-        ++whole;
-    }
+    return format_millionths(out, whole * 1000000 + millionths);
+}
 
+#endif
+
+} // namespace
+
+char* format_millionths(char* out, std::uint64_t millionths)
+{
+    std::uint64_t whole = millionths / 1000000;
+    const std::uint32_t fraction = static_cast<std::uint32_t>(millionths % 1000000);
     if (whole < 10) {
         *out++ = static_cast<char>('0' + whole);
     } else if (whole < 100) {
@@ -62,16 +68,11 @@ char* format_small(char* out, std::uint64_t significand, int shift)
         while (count > 0)
             *out++ = reversed[--count];
     }
-    const std::uint32_t fraction_digits = static_cast<std::uint32_t>(millionths);
     *out++ = '.';
-    out = write_pair(out, fraction_digits / 10000);
-    out = write_pair(out, fraction_digits / 100 % 100);
-    return write_pair(out, fraction_digits % 100);
+    out = write_pair(out, fraction / 10000);
+    out = write_pair(out, fraction / 100 % 100);
+    return write_pair(out, fraction % 100);
 }
-
-#endif
-
-} // namespace
 
 char* format_fixed6(char* out, double value)
 {

@@ -18,7 +18,9 @@ struct record_batch {
     std::uint64_t line_numbers[batch_size];
     // Latitude and longitude of each record, side by side.
     bool has_number[2 * batch_size];
-    double values[2 * batch_size]; // the fields' numbers, then their degrees
+    // Each field's degrees, already rounded, or the field's number until
+    // convert_batch puts its degrees in place.
+    row_value values[2 * batch_size];
 };
 
 // Fills the batch with the next records; false once the input has ended.
@@ -34,9 +36,11 @@ bool read_batch(record_reader* reader, record_batch* batch)
         const int record = batch->count++;
         const field_text fields[2] = {latitude_field(line), longitude_field(line)};
         for (int i = 0; i < 2; ++i) {
-            double* value = &batch->values[2 * record + i];
-            *value = 0; // a field without a number converts to 0
-            batch->has_number[2 * record + i] = read_decimal_prefix(fields[i].text, fields[i].length, value);
+            row_value* value = &batch->values[2 * record + i];
+            value->rounded = rounded_millionths(fields[i].text, fields[i].length, &value->millionths);
+            value->degrees = 0; // a field without a number converts to 0
+            batch->has_number[2 * record + i] =
+                value->rounded || read_decimal_prefix(fields[i].text, fields[i].length, &value->degrees);
         }
         batch->line_numbers[record] = line.number;
     }
@@ -45,8 +49,10 @@ bool read_batch(record_reader* reader, record_batch* batch)
 
 void convert_batch(record_batch* batch)
 {
-    for (int i = 0; i < 2 * batch->count; ++i)
-        batch->values[i] = degrees_from_packed(batch->values[i]);
+    for (int i = 0; i < 2 * batch->count; ++i) {
+        if (!batch->values[i].rounded)
+            batch->values[i].degrees = degrees_from_packed(batch->values[i].degrees);
+    }
 }
 
 void write_batch(const record_batch& batch, report_writer* writer, const char* input_name, std::FILE* warnings)

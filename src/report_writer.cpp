@@ -33,15 +33,20 @@ void write_header(report_writer* writer)
     writer->used += sizeof report_header - 1;
 }
 
-void write_row(report_writer* writer, double latitude, double longitude)
+void write_row(report_writer* writer, const row_value& latitude, const row_value& longitude)
 {
     if (sizeof writer->buffer - writer->used < max_row_length)
         hand_on(writer);
     char* out = writer->buffer + writer->used;
-    out = format_fixed6(out, -latitude);
+    if (latitude.rounded) {
+        *out++ = '-'; // also for 0, as "%f" writes -0.0
+        out = format_millionths(out, latitude.millionths);
+    } else {
+        out = format_fixed6(out, -latitude.degrees);
+    }
     *out++ = ',';
     *out++ = ' ';
-    out = format_fixed6(out, longitude);
+    out = longitude.rounded ? format_millionths(out, longitude.millionths) : format_fixed6(out, longitude.degrees);
     *out++ = '\n';
     writer->used = static_cast<std::size_t>(out - writer->buffer);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "fixed_format.h"
 
@@ -30,9 +31,18 @@ void start_writing(report_writer* writer, byte_sink sink);
 
 void write_header(report_writer* writer);
 
+// A field's degrees as the row gets them: a double, or, where the conversion
+// has already rounded them to six decimals, a whole number of millionths
+// (never negative).
+struct row_value {
+    bool rounded;
+    std::uint64_t millionths;
+    double degrees;
+};
+
 // Every latitude is reported south of the equator: the row shows its negated
 // value, so that 33.85 prints as -33.85 and -33.85 as 33.85.
-void write_row(report_writer* writer, double latitude, double longitude);
+void write_row(report_writer* writer, const row_value& latitude, const row_value& longitude);
 
 // Hands on what the buffer holds. Returns false when any write has failed.
 bool flush_report(report_writer* writer);

@@ -1,5 +1,6 @@
-// The software extended-precision path against the x87 unit on every
-// latitude field ddmm.mmmm and on millions of five-decimal longitudes.
+// On every latitude field ddmm.mmmm and on millions of five-decimal
+// longitudes: the software extended-precision path against the x87 unit,
+// and the integer path of the usual field against the rule and "%f".
 // Labelled "exhaustive": CI runs it once.
 #include <gtest/gtest.h>
 
@@ -8,27 +9,23 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "field_conversion.h"
+#include "fixed_format.h"
 
 namespace {
 
-#if LDBL_MANT_DIG == 64
-
 struct comparison {
-    std::atomic<std::uint64_t> compared{0};
     std::atomic<std::uint64_t> different{0};
     std::atomic<std::uint64_t> first_different{~std::uint64_t{0}};
 };
 
-void compare(double packed, std::uint64_t index, comparison* result)
+void count(bool same, std::uint64_t index, comparison* result)
 {
-    const double hardware = degrees_from_packed_in_hardware(packed);
-    const double software = degrees_from_packed_in_software(packed);
-    if (std::memcmp(&hardware, &software, sizeof packed) != 0) {
+    if (!same) {
         ++result->different;
         std::uint64_t first = result->first_different.load();
         while (index < first && !result->first_different.compare_exchange_weak(first, index)) {
@@ -51,6 +48,87 @@ void on_all_cores(std::uint64_t count, Work work)
         thread.join();
 }
 
+// The digits of the i-th random longitude field, 00000.00000 to 17999.99999:
+// splitmix64 of i, so that cores share no state and need no seeding.
+std::uint64_t random_five_decimal_longitude(std::uint64_t i)
+{
+    std::uint64_t z = (i + 1) * 0x9e3779b97f4a7c15u;
+    z = (z ^ z >> 30) * 0xbf58476d1ce4e5b9u;
+    z = (z ^ z >> 27) * 0x94d049bb133111ebu;
+    return (z ^ z >> 31) % 1800000000u;
+}
+
+// The field's text: digits of n, a point after the first integer_digits,
+// then a separator where the columns leave room for one.
+std::string field_text(std::uint64_t n, int integer_digits, int fraction_digits)
+{
+    std::string text(static_cast<std::size_t>(integer_digits + 1 + fraction_digits), '.');
+    for (int i = integer_digits + fraction_digits; i >= 0; --i) {
+        if (i == integer_digits)
+            continue;
+        text[static_cast<std::size_t>(i)] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    }
+    return text.size() < max_field_length ? text + "," : text;
+}
+
+// The integer path, where it takes the field, gives the text the rule and
+// "%f" give.
+void compare_integer_path(std::uint64_t n, int integer_digits, int fraction_digits, double power,
+                          comparison* taken, comparison* result)
+{
+    const std::string text = field_text(n, integer_digits, fraction_digits);
+    std::uint64_t millionths;
+    const bool rounded = rounded_millionths(text.data(), text.size(), &millionths);
+    count(rounded, n, taken);
+    if (!rounded)
+        return;
+    char by_integers[max_fixed6_length], by_rule[max_fixed6_length];
+    const std::string integers(by_integers, format_millionths(by_integers, millionths));
+    const std::string rule(by_rule, format_fixed6(by_rule, degrees_from_packed(static_cast<double>(n) / power)));
+    count(integers == rule, n, result);
+}
+
+// Every field of the given shape, n from 0 to fields - 1; returns how many
+// the integer path left to the general one.
+std::uint64_t compare_integer_path_on_every(std::uint64_t fields, int integer_digits, int fraction_digits,
+                                            double power, const char* name)
+{
+    comparison left, result;
+    on_all_cores(fields, [&](std::uint64_t n) {
+        compare_integer_path(n, integer_digits, fraction_digits, power, &left, &result);
+    });
+    std::printf("%s: %llu fields, %llu left to the general path, %llu different\n", name,
+                static_cast<unsigned long long>(fields), static_cast<unsigned long long>(left.different.load()),
+                static_cast<unsigned long long>(result.different.load()));
+    EXPECT_EQ(result.different.load(), 0u) << name << ": first at field " << result.first_different.load();
+    return left.different.load();
+}
+
+// With four decimals no field lies halfway: every one is taken.
+TEST(Exhaustive, IntegerPathMatchesTheRuleOnEveryFourDecimalField)
+{
+    EXPECT_EQ(compare_integer_path_on_every(100000000, 4, 4, 1e4, "latitude fields dddd.dddd"), 0u);
+    EXPECT_EQ(compare_integer_path_on_every(180000001, 5, 4, 1e4, "longitude fields ddddd.dddd to 18000"), 0u);
+}
+
+// One five-decimal field in six lies halfway and is left to the general path.
+TEST(Exhaustive, IntegerPathMatchesTheRuleOnEveryFiveDecimalLongitudeField)
+{
+    const std::uint64_t fields = 1800000001;
+    const std::uint64_t left = compare_integer_path_on_every(fields, 5, 5, 1e5, "longitude fields ddddd.ddddd to 18000");
+    EXPECT_LT(left, fields / 5);
+}
+
+#if LDBL_MANT_DIG == 64
+
+void compare(double packed, std::uint64_t index, comparison* result)
+{
+    const double hardware = degrees_from_packed_in_hardware(packed);
+    const double software = degrees_from_packed_in_software(packed);
+    count(std::memcmp(&hardware, &software, sizeof packed) == 0, index, result);
+}
+
 TEST(Exhaustive, SoftwareMatchesHardwareOnEveryLatitudeField)
 {
     // The field ddmm.mmmm reads as the correctly rounded n / 10^4, which one
@@ -71,8 +149,7 @@ TEST(Exhaustive, SoftwareMatchesHardwareOnRandomFiveDecimalLongitudes)
     constexpr std::uint64_t fields = 20000000;
     comparison result;
     on_all_cores(fields, [&](std::uint64_t i) {
-        std::mt19937_64 random(i); // one seed a field, so cores share no state
-        const std::uint64_t n = random() % 18000000000u; // 00000.00000 to 17999.99999
+        const std::uint64_t n = random_five_decimal_longitude(i);
         compare(static_cast<double>(n) / 1e5, n, &result);
     });
     std::printf("five-decimal longitude fields: %llu values compared, %llu different\n",

@@ -263,6 +263,95 @@ TEST(DegreesFromPacked, AgreesNextToEveryWholeDegree)
 }
 
 
+// The rule and printf, as the oracle of the integer path: strtod, the steps
+// in long double, "%f".
+std::string reference_field_degrees(const char* text)
+{
+    return fixed6(reference_degrees(std::strtod(text, nullptr)));
+}
+
+std::string millionths_text(std::uint64_t millionths)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%llu.%06llu", static_cast<unsigned long long>(millionths / 1000000),
+                  static_cast<unsigned long long>(millionths % 1000000));
+    return text;
+}
+
+TEST(RoundedMillionths, TakesTheUsualFieldAndLeavesTheRest)
+{
+    const conversion_case taken[] = {
+        {"3351.1234,", "33.852057"},
+        {"15112.3456", "151.205760"},
+        {"1130.99931", "11.516655"},
+        {"3375.0000,", "34.250000"}, // minutes beyond 60 carry, as in the rule
+        {"0000.0000,", "0.000000"},
+        {"00000.0003", "0.000005"},
+        {"99.9999999,", "1.666667"},
+        {"123456.1234", "1234.935390"},
+        {"9.1,,,,,,,", "0.151667"},
+        {"3351.1234.5", "33.852057"},
+    };
+    for (const auto& c : taken) {
+        std::uint64_t millionths = 0;
+        ASSERT_TRUE(rounded_millionths(c.field, std::strlen(c.field), &millionths)) << '"' << c.field << '"';
+        EXPECT_EQ(millionths_text(millionths), c.degrees) << '"' << c.field << '"';
+        EXPECT_EQ(millionths_text(millionths), reference_field_degrees(c.field)) << '"' << c.field << '"';
+    }
+
+    const char* const left[] = {
+        "-3351.1234", " 3351.1234", "+3351.1234", "3351.1234e1", "3351.1234e", "3351.12E-1", "3351,1234",
+        "1234567.123", "1.123456789", "99.99999999", "3351.", ".12345678", "3351", "",
+        // Exactly halfway between two millionths: 3 * 10^-5 minutes is
+        // 0.0000005 degrees.
+        "0000.00003,", "3351.00003,",
+    };
+    for (const char* field : left) {
+        std::uint64_t millionths = 0;
+        EXPECT_FALSE(rounded_millionths(field, std::strlen(field), &millionths)) << '"' << field << '"';
+    }
+}
+
+// Every shape the integer path takes, with whatever may follow the number.
+// With four decimals or fewer no field lies halfway, so every such field
+// must be taken.
+TEST(RoundedMillionths, AgreesWithTheRuleAndPrintfOnGeneratedFields)
+{
+    const char after[] = ",\n .-+eEx0";
+    std::mt19937_64 random(2026);
+    int taken = 0, shaped_within_four_decimals = 0;
+    for (int i = 0; i < 2000000; ++i) {
+        const int integer_digits = 1 + static_cast<int>(random() % 6);
+        const int fraction_digits = 1 + static_cast<int>(random() % 8);
+        std::string field;
+        for (int j = 0; j < integer_digits; ++j)
+            field += static_cast<char>('0' + random() % 10);
+        field += '.';
+        for (int j = 0; j < fraction_digits; ++j)
+            field += static_cast<char>('0' + random() % 10);
+        while (field.size() < max_field_length && random() % 2 != 0)
+            field += after[random() % (sizeof after - 1)];
+        if (field.size() > max_field_length)
+            continue;
+
+        std::uint64_t millionths = 0;
+        const bool rounded = rounded_millionths(field.data(), field.size(), &millionths);
+        // A digit right after the number's own digits would belong to it.
+        const bool plain_end = field.size() == static_cast<std::size_t>(integer_digits + 1 + fraction_digits)
+                            || std::strchr("eE0", field[static_cast<std::size_t>(integer_digits + 1 + fraction_digits)]) == nullptr;
+        if (field.size() >= 8 && plain_end && fraction_digits <= 4) {
+            ++shaped_within_four_decimals;
+            ASSERT_TRUE(rounded) << '"' << field << '"';
+        }
+        if (rounded) {
+            ++taken;
+            ASSERT_EQ(millionths_text(millionths), reference_field_degrees(field.c_str())) << '"' << field << '"';
+        }
+    }
+    EXPECT_GT(shaped_within_four_decimals, 100000);
+    EXPECT_GT(taken, shaped_within_four_decimals);
+}
+
 #if LDBL_MANT_DIG == 64
 
 TEST(DegreesFromPacked, SoftwareAgreesWithHardwareOnRandomValues)
