@@ -30,85 +30,42 @@ constexpr double exact_powers_of_ten[] = {
 };
 constexpr int max_exact_power = 22;
 
-constexpr std::uint64_t powers_of_ten_integer[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
-
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-#define HAVE_PLAIN_DECIMAL_PATH 1
+#define HAVE_USUAL_FIELD_PATH 1
 
-// Reads the usual field, "3351.1234," or "15112.3456", several times faster
-// than the general loop (measured in bench/): its bytes are handled eight at
-// a time in a 64-bit word, the first byte in the lowest, with no branch on
-// their values to mispredict.
+// The usual field is read in 64-bit words of eight bytes, the first byte in
+// the lowest, with no branch on the digits to mispredict. The bytes are
+// xored with '0' first, which turns digits into their values.
 
 constexpr std::uint64_t repeated(unsigned char byte)
 {
     return 0x0101010101010101u * byte;
 }
 
-// The high bit of every byte that is not an ASCII digit. Adding 0x76 to the
-// low seven bits of byte ^ '0' sets their high bit exactly when they are 10
-// or more, and cannot carry into the next byte.
-std::uint64_t non_digit_flags(std::uint64_t bytes)
+// The high bit of every byte of values (bytes xored with '0') that is not a
+// digit. Adding 0x76 to a byte's low seven bits sets its high bit exactly
+// when they are 10 or more, and cannot carry into the next byte.
+std::uint64_t non_digit_flags(std::uint64_t values)
 {
-    const std::uint64_t offsets = bytes ^ repeated('0');
-    const std::uint64_t ten_or_more = (offsets & repeated(0x7f)) + repeated(0x76);
-    return (ten_or_more | offsets) & repeated(0x80);
+    const std::uint64_t ten_or_more = (values & repeated(0x7f)) + repeated(0x76);
+    return (ten_or_more | values) & repeated(0x80);
 }
 
-// The value of the first count (1 to 8) ASCII digits of bytes. They are moved
-// to the top so that zero digits lead, then neighbours are combined into
-// pairs, pairs into fours and fours into eight.
-std::uint64_t leading_digits_value(std::uint64_t bytes, int count)
+// The number whose decimal digits are the eight byte values, the first the
+// most significant: neighbours are combined into pairs, pairs into fours and
+// fours into eight, and no lane overflows into the next.
+std::uint64_t eight_digit_value(std::uint64_t values)
 {
-    std::uint64_t digits = (bytes - repeated('0')) << (8 * (8 - count));
-    digits = (digits * (10 * 256 + 1)) >> 8;
-    digits = ((digits & 0x00ff00ff00ff00ff) * (100 * 65536 + 1)) >> 16;
-    return ((digits & 0x0000ffff0000ffff) * (10000 * (std::uint64_t{1} << 32) + 1)) >> 32;
+    values = (values * (10 * 256 + 1)) >> 8;
+    values = ((values & 0x00ff00ff00ff00ff) * (100 * 65536 + 1)) >> 16;
+    return ((values & 0x0000ffff0000ffff) * (10000 * (std::uint64_t{1} << 32) + 1)) >> 32;
 }
 
-// The usual field's number, read from its digits.
-struct plain_decimal {
-    std::uint64_t integer_part;
-    std::uint64_t fraction; // the digits after the point, as a whole number
-    int fraction_digits;
-};
-
-// The field's number when it is 1 to 6 digits, a point and 1 to 7 digits,
-// from its first byte and with no exponent after it; false for any other
-// shape, which the general path reads.
-__attribute__((always_inline)) inline bool read_plain_decimal(const char* text, std::size_t length, plain_decimal* number)
+// The byte index of the first non-digit of the eight, or 7 when there is
+// none before byte 7.
+int first_non_digit(std::uint64_t values)
 {
-    if (length < 8)
-        return false;
-    // Bytes 0 to 7, and the bytes after them (at most three) with zeros
-    // above; both loads stay inside the field.
-    std::uint64_t head, tail;
-    std::memcpy(&head, text, 8);
-    std::memcpy(&tail, text + length - 8, 8);
-    tail = length > 8 ? tail >> (8 * (16 - length)) : 0;
-
-    const std::uint64_t head_flags = non_digit_flags(head);
-    if (head_flags == 0)
-        return false;
-    const int integer_digits = __builtin_ctzll(head_flags) / 8;
-    if (integer_digits == 0 || integer_digits > 6 || static_cast<char>(head >> (8 * integer_digits)) != '.')
-        return false;
-
-    // The eight bytes after the point.
-    const int point_end = 8 * (integer_digits + 1);
-    const std::uint64_t after_point = head >> point_end | tail << (64 - point_end);
-    const std::uint64_t fraction_flags = non_digit_flags(after_point);
-    if (fraction_flags == 0)
-        return false;
-    const int fraction_digits = __builtin_ctzll(fraction_flags) / 8;
-    const char after = static_cast<char>(after_point >> (8 * fraction_digits));
-    if (fraction_digits == 0 || after == 'e' || after == 'E')
-        return false;
-
-    number->integer_part = leading_digits_value(head, integer_digits);
-    number->fraction = leading_digits_value(after_point, fraction_digits);
-    number->fraction_digits = fraction_digits;
-    return true;
+    return __builtin_ctzll(non_digit_flags(values) | std::uint64_t{1} << 63) / 8;
 }
 
 #endif
@@ -135,15 +92,6 @@ bool exact_decimal(std::uint64_t significand, int exponent, bool negative, doubl
 
 bool read_decimal_prefix(const char* text, std::size_t length, double* value)
 {
-#if HAVE_PLAIN_DECIMAL_PATH
-    plain_decimal plain;
-    if (read_plain_decimal(text, length, &plain)) {
-        const std::uint64_t significand =
-            plain.integer_part * powers_of_ten_integer[plain.fraction_digits] + plain.fraction;
-        if (exact_decimal(significand, -plain.fraction_digits, false, value))
-            return true;
-    }
-#endif
 
     const char* p = text;
     const char* const end = text + length;
@@ -296,34 +244,60 @@ double degrees_from_packed_in_hardware(double packed)
 
 bool rounded_millionths(const char* text, std::size_t length, std::uint64_t* millionths)
 {
-#if HAVE_PLAIN_DECIMAL_PATH
-    // For the field I.f (f of j digits, j at most 7) this gives what the rule
-    // and "%f" give, without their floating-point steps:
+#if HAVE_USUAL_FIELD_PATH
+    // For the field I.f, f of j digits (j at most 6), this gives what the
+    // rule and "%f" give, without their floating-point steps:
     // - The rule reads the double nearest I.f. That lies in [I, I + 1), as
-    //   I.f is 10^-7 or more below I + 1 and the double (below 10^6 < 2^20)
+    //   I.f is 10^-6 or more below I + 1 and the double (below 10^6 < 2^20)
     //   within 2^-34 of it; so the rule takes d = I / 100 whole degrees, and
     //   as minutes the double less 100 d.
     // - Its result is within 2^-38.9 degrees of the exact d + M / 60, M the
     //   minutes I % 100 + f / 10^j: 2^-34 / 60 from reading the field, 2^-64
     //   and 2^-51 from the extended quotient and sum, 2^-40 from rounding to
     //   a double (the result is below 2^14).
-    // - In millionths of a degree the exact value is d 10^6 + k / 6000, k
-    //   being M in 10^-8 minutes. Unless k % 6000 is 3000 (exactly halfway
-    //   between two millionths), it is at least 1/6000 of a millionth from
+    // - In millionths of a degree the exact value is d 10^6 + k / 60, k being
+    //   M in millionths of a minute. Unless k % 60 is 30 (exactly halfway
+    //   between two millionths), it is at least 1/60 of a millionth from
     //   halfway, far more than the 2 10^-6 millionths between it and the
     //   rule's result: "%f" rounds the one as the exact value rounds. The
     //   halfway fields are left to the general path.
-    plain_decimal field;
-    if (!read_plain_decimal(text, length, &field))
+    if (length < 8)
         return false;
-    const std::uint64_t whole_degrees = field.integer_part / 100;
-    const std::uint64_t minutes_e8 =
-        field.integer_part % 100 * 100000000 + field.fraction * powers_of_ten_integer[8 - field.fraction_digits];
-    const std::uint64_t below = minutes_e8 / 6000;
-    const std::uint64_t remainder = minutes_e8 % 6000;
-    if (remainder == 3000)
+    // Bytes 0 to 7, and the bytes after them (at most three) with zeros
+    // above; both loads stay inside the field.
+    std::uint64_t head, tail;
+    std::memcpy(&head, text, 8);
+    std::memcpy(&tail, text + length - 8, 8);
+    tail = length > 8 ? tail >> (8 * (16 - length)) : 0;
+    head ^= repeated('0');
+    tail ^= repeated('0');
+
+    // 1 to 6 digits, the point, 1 to 6 digits, then no digit and no exponent.
+    const int point = first_non_digit(head);
+    if (point == 0 || point > 6 || (head >> (8 * point) & 0xff) != ('.' ^ '0'))
         return false;
-    *millionths = whole_degrees * 1000000 + below + (remainder > 3000);
+    // The field as if moved up to put its point in byte 8: the integer digits
+    // end the low word, behind zeros, and the seven bytes after the point
+    // follow.
+    const int shift = 8 * (8 - point); // 16 to 56
+    const std::uint64_t integer_digits = head << shift;
+    const std::uint64_t after_point = (tail << shift | head >> (64 - shift)) >> 8;
+    const int fraction_digits = first_non_digit(after_point);
+    const std::uint64_t after = after_point >> (8 * fraction_digits) & 0xff;
+    if (fraction_digits == 0 || fraction_digits > 6 || after == ('e' ^ '0') || after == ('E' ^ '0'))
+        return false;
+
+    // The minutes in millionths of a minute have the eight digits of the two
+    // before the point and the fraction, padded with zeros; the whole degrees
+    // are the digits before those two.
+    const std::uint64_t fraction = after_point & ((std::uint64_t{1} << (8 * fraction_digits)) - 1);
+    const std::uint64_t minutes_e6 = eight_digit_value(integer_digits >> 48 | fraction << 16);
+    const std::uint64_t whole_degrees = eight_digit_value(integer_digits << 16);
+    const std::uint64_t below = minutes_e6 / 60;
+    const std::uint64_t remainder = minutes_e6 % 60;
+    if (remainder == 30)
+        return false;
+    *millionths = whole_degrees * 1000000 + below + (remainder > 30);
     return true;
 #else
     (void)text;

@@ -27,7 +27,7 @@ bool read_decimal_prefix(const char* text, std::size_t length, double* value);
 // where the build selects SOFTWARE_EXTENDED_PRECISION.
 double degrees_from_packed(double packed);
 
-// The result of the usual field (1 to 6 digits, a point and 1 to 7 digits,
+// The result of the usual field (1 to 6 digits, a point and 1 to 6 digits,
 // as in "3351.1234," or "15112.3456"), as "%f" rounds it, in whole
 // millionths of a degree: the same text as the rule and "%f" give, worked
 // out from the digits alone, several times faster. False for any other field
