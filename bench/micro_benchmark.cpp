@@ -90,14 +90,16 @@ BENCHMARK(convert_field);
 
 void convert_field_to_millionths(benchmark::State& state)
 {
+    // The whole sample an iteration, fields independent of each other, as
+    // the record path converts them.
     const auto& fields = sample_fields();
-    std::size_t i = 0;
+    std::vector<std::uint64_t> millionths(fields.size());
     for (auto _ : state) {
-        const std::string& field = fields[i++ % fields.size()];
-        std::uint64_t millionths;
-        benchmark::DoNotOptimize(rounded_millionths(field.data(), field.size(), &millionths));
-        benchmark::DoNotOptimize(millionths);
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            rounded_millionths(fields[i].data(), fields[i].size(), &millionths[i]);
+        benchmark::ClobberMemory();
     }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * fields.size()));
 }
 BENCHMARK(convert_field_to_millionths);
 
@@ -136,12 +138,14 @@ void format_rounded_millionths(benchmark::State& state)
     std::vector<std::uint64_t> millionths;
     for (double value : sample_degrees())
         millionths.push_back(static_cast<std::uint64_t>(value * 1e6 + 0.5));
-    char text[max_fixed6_length + 1];
-    std::size_t i = 0;
+    std::vector<char> text(millionths.size() * 16 + max_fixed6_length);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(format_millionths(text, millionths[i++ % millionths.size()]));
+        char* out = text.data();
+        for (const std::uint64_t value : millionths)
+            out = format_millionths(out, value);
         benchmark::ClobberMemory();
     }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * millionths.size()));
 }
 BENCHMARK(format_rounded_millionths);
 
