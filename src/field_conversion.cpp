@@ -30,46 +30,6 @@ constexpr double exact_powers_of_ten[] = {
 };
 constexpr int max_exact_power = 22;
 
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-#define HAVE_USUAL_FIELD_PATH 1
-
-// The usual field is read in 64-bit words of eight bytes, the first byte in
-// the lowest, with no branch on the digits to mispredict. The bytes are
-// xored with '0' first, which turns digits into their values.
-
-constexpr std::uint64_t repeated(unsigned char byte)
-{
-    return 0x0101010101010101u * byte;
-}
-
-// The high bit of every byte of values (bytes xored with '0') that is not a
-// digit. Adding 0x76 to a byte's low seven bits sets its high bit exactly
-// when they are 10 or more, and cannot carry into the next byte.
-std::uint64_t non_digit_flags(std::uint64_t values)
-{
-    const std::uint64_t ten_or_more = (values & repeated(0x7f)) + repeated(0x76);
-    return (ten_or_more | values) & repeated(0x80);
-}
-
-// The number whose decimal digits are the eight byte values, the first the
-// most significant: neighbours are combined into pairs, pairs into fours and
-// fours into eight, and no lane overflows into the next.
-std::uint64_t eight_digit_value(std::uint64_t values)
-{
-    values = (values * (10 * 256 + 1)) >> 8;
-    values = ((values & 0x00ff00ff00ff00ff) * (100 * 65536 + 1)) >> 16;
-    return ((values & 0x0000ffff0000ffff) * (10000 * (std::uint64_t{1} << 32) + 1)) >> 32;
-}
-
-// The byte index of the first non-digit of the eight, or 7 when there is
-// none before byte 7.
-int first_non_digit(std::uint64_t values)
-{
-    return __builtin_ctzll(non_digit_flags(values) | std::uint64_t{1} << 63) / 8;
-}
-
-#endif
-
 // significand * 10^exponent correctly rounded, when that takes a single
 // operation: both operands are then exact doubles (the significand is below
 // 2^53), and one IEEE multiplication or division rounds correctly.
@@ -241,71 +201,6 @@ double degrees_from_packed_in_hardware(double packed)
     return convert_packed<hardware_extended>(packed);
 }
 #endif
-
-bool rounded_millionths(const char* text, std::size_t length, std::uint64_t* millionths)
-{
-#if HAVE_USUAL_FIELD_PATH
-    // For the field I.f, f of j digits (j at most 6), this gives what the
-    // rule and "%f" give, without their floating-point steps:
-    // - The rule reads the double nearest I.f. That lies in [I, I + 1), as
-    //   I.f is 10^-6 or more below I + 1 and the double (below 10^6 < 2^20)
-    //   within 2^-34 of it; so the rule takes d = I / 100 whole degrees, and
-    //   as minutes the double less 100 d.
-    // - Its result is within 2^-38.9 degrees of the exact d + M / 60, M the
-    //   minutes I % 100 + f / 10^j: 2^-34 / 60 from reading the field, 2^-64
-    //   and 2^-51 from the extended quotient and sum, 2^-40 from rounding to
-    //   a double (the result is below 2^14).
-    // - In millionths of a degree the exact value is d 10^6 + k / 60, k being
-    //   M in millionths of a minute. Unless k % 60 is 30 (exactly halfway
-    //   between two millionths), it is at least 1/60 of a millionth from
-    //   halfway, far more than the 2 10^-6 millionths between it and the
-    //   rule's result: "%f" rounds the one as the exact value rounds. The
-    //   halfway fields are left to the general path.
-    if (length < 8)
-        return false;
-    // Bytes 0 to 7, and the bytes after them (at most three) with zeros
-    // above; both loads stay inside the field.
-    std::uint64_t head, tail;
-    std::memcpy(&head, text, 8);
-    std::memcpy(&tail, text + length - 8, 8);
-    tail = length > 8 ? tail >> (8 * (16 - length)) : 0;
-    head ^= repeated('0');
-    tail ^= repeated('0');
-
-    // 1 to 6 digits, the point, 1 to 6 digits, then no digit and no exponent.
-    const int point = first_non_digit(head);
-    if (point == 0 || point > 6 || (head >> (8 * point) & 0xff) != ('.' ^ '0'))
-        return false;
-    // The field as if moved up to put its point in byte 8: the integer digits
-    // end the low word, behind zeros, and the seven bytes after the point
-    // follow.
-    const int shift = 8 * (8 - point); // 16 to 56
-    const std::uint64_t integer_digits = head << shift;
-    const std::uint64_t after_point = (tail << shift | head >> (64 - shift)) >> 8;
-    const int fraction_digits = first_non_digit(after_point);
-    const std::uint64_t after = after_point >> (8 * fraction_digits) & 0xff;
-    if (fraction_digits == 0 || fraction_digits > 6 || after == ('e' ^ '0') || after == ('E' ^ '0'))
-        return false;
-
-    // The minutes in millionths of a minute have the eight digits of the two
-    // before the point and the fraction, padded with zeros; the whole degrees
-    // are the digits before those two.
-    const std::uint64_t fraction = after_point & ((std::uint64_t{1} << (8 * fraction_digits)) - 1);
-    const std::uint64_t minutes_e6 = eight_digit_value(integer_digits >> 48 | fraction << 16);
-    const std::uint64_t whole_degrees = eight_digit_value(integer_digits << 16);
-    const std::uint64_t below = minutes_e6 / 60;
-    const std::uint64_t remainder = minutes_e6 % 60;
-    if (remainder == 30)
-        return false;
-    *millionths = whole_degrees * 1000000 + below + (remainder > 30);
-    return true;
-#else
-    (void)text;
-    (void)length;
-    (void)millionths;
-    return false;
-#endif
-}
 
 #if HAVE_X87_LONG_DOUBLE && (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 unsigned use_extended_precision()

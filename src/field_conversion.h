@@ -35,6 +35,12 @@ double degrees_from_packed(double packed);
 // general path converts those.
 bool rounded_millionths(const char* text, std::size_t length, std::uint64_t* millionths);
 
+// Its two ways, side by side, so that they can be compared: in 64-bit words,
+// and in SSSE3 vectors, which it takes where the processor has them. Where a
+// way is missing, the other stands in.
+bool rounded_millionths_in_words(const char* text, std::size_t length, std::uint64_t* millionths);
+bool rounded_millionths_in_vectors(const char* text, std::size_t length, std::uint64_t* millionths);
+
 // The two ways, side by side, so that they can be compared; the hardware one
 // exists where long double is the 80-bit format.
 double degrees_from_packed_in_software(double packed);
