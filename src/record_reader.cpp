@@ -3,6 +3,10 @@
 #include <cerrno>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 std::size_t min_size(std::size_t a, std::size_t b)
@@ -17,6 +21,21 @@ std::size_t record_length(std::uint64_t line_length, char last)
         --line_length;
     return line_length < record_width ? static_cast<std::size_t>(line_length) : record_width;
 }
+
+#if defined(__SSE2__)
+// True when the record_width bytes at text are a full line: the record's
+// columns but the last, then the newline. Two loads and compares instead of
+// memchr's search (measured in bench/).
+bool is_full_line(const char* text)
+{
+    static_assert(record_width > 16 && record_width <= 32, "two overlapping 16-byte loads cover a full line");
+    const __m128i newline = _mm_set1_epi8('\n');
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+    const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + record_width - 16));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(first, newline)) == 0
+        && _mm_movemask_epi8(_mm_cmpeq_epi8(last, newline)) == 1 << 15;
+}
+#endif
 
 void carry(record_reader* reader, const char* piece, std::size_t length)
 {
@@ -88,6 +107,15 @@ bool next_line(record_reader* reader, record_line* line)
 
         const char* const start = reader->block + reader->position;
         const std::size_t available = reader->filled - reader->position;
+#if defined(__SSE2__)
+        if (available >= record_width && reader->carried_length == 0 && is_full_line(start)) {
+            reader->position += record_width;
+            line->text = start;
+            line->length = record_length(record_width - 1, start[record_width - 2]);
+            line->number = ++reader->line_count;
+            return true;
+        }
+#endif
         const char* const newline = static_cast<const char*>(std::memchr(start, '\n', available));
         if (newline == nullptr) {
             carry(reader, start, available);
