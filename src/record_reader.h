@@ -41,12 +41,12 @@ constexpr std::size_t input_block_size = 128 * 1024;
 
 struct record_reader {
     byte_source source;
-    char block[input_block_size];
+    char block[input_block_size + field_overread]; // room to read past a field
     std::size_t position; // next unread byte of block
     std::size_t filled;   // bytes of block that hold input
     // The head of a line that runs past the end of the block: its first
     // record_width columns and one more, to see a carriage return there.
-    char carried[record_width + 1];
+    char carried[record_width + 1 + field_overread];
     std::uint64_t carried_length; // the whole line so far, not only its head
     std::uint64_t line_count;
     bool at_end;

@@ -13,13 +13,13 @@
 
 namespace {
 
-// Bytes 0 to 7 of the field, and the bytes after them (at most three) with
-// zeros above; both loads stay inside the field, which holds 8 to 11 bytes.
+// The field's sixteen bytes in two words: its 8 to 11 bytes, then zeros.
+// The loads read past the field's end (field_overread).
 void load_field(const char* text, std::size_t length, std::uint64_t* head, std::uint64_t* tail)
 {
     std::memcpy(head, text, 8);
-    std::memcpy(tail, text + length - 8, 8);
-    *tail = *tail >> (8 * (15 - length)) >> 8;
+    std::memcpy(tail, text + 8, 8);
+    *tail &= (std::uint64_t{1} << 8 * (length - 8)) - 1;
 }
 
 // The field's result, given its whole degrees and its minutes in millionths
@@ -43,11 +43,13 @@ void load_field(const char* text, std::size_t length, std::uint64_t* head, std::
 //   the general path.
 bool round_to_millionths(std::uint64_t whole_degrees, std::uint64_t minutes_e6, std::uint64_t* millionths)
 {
-    const std::uint64_t below = minutes_e6 / 60;
-    const std::uint64_t remainder = minutes_e6 % 60;
-    if (remainder == 30)
+    // k + 30 over 60 is k / 60 rounded half up, and a multiple of 60 exactly
+    // at halfway; shorter than a remainder and a comparison (measured in
+    // bench/). k is below 10^8, so 32 bits hold it.
+    const std::uint32_t half_up = static_cast<std::uint32_t>(minutes_e6) + 30;
+    if (half_up % 60 == 0)
         return false;
-    *millionths = whole_degrees * 1000000 + below + (remainder > 30);
+    *millionths = whole_degrees * 1000000 + half_up / 60;
     return true;
 }
 
@@ -127,46 +129,54 @@ bool millionths_in_words(const char* text, std::size_t length, std::uint64_t* mi
 // fewer than half the instructions of the words, and half again the speed
 // (measured in bench/).
 
-// For each place of the point (1 to 6) and count of decimals (1 to 6), the
-// byte shuffle that puts the minutes' digits in bytes 0 to 7 (the two before
-// the point, then the decimals, then zeros) and the whole degrees' digits in
-// bytes 8 to 11 (the four before those, zeros where the field has none).
-struct digit_shuffles {
-    unsigned char bytes[7][7][16];
+// For each place of the point (1 to 6), the byte shuffle that puts the
+// minutes' digits in bytes 0 to 7 (the two before the point and six after
+// it) and the whole degrees' digits in bytes 8 to 11 (the four before
+// those, zeros where the field has none); zeros elsewhere. What follows the
+// decimals is zeroed before the shuffle.
+struct byte_tables {
+    unsigned char digit_shuffles[7][16];
+    unsigned char first_bytes[17][16]; // n bytes of ones, then zeros
 };
 
-constexpr digit_shuffles make_digit_shuffles()
+constexpr byte_tables make_byte_tables()
 {
-    digit_shuffles shuffles{};
+    byte_tables tables{};
     for (int point = 1; point <= 6; ++point) {
-        for (int decimals = 1; decimals <= 6; ++decimals) {
-            unsigned char* shuffle = shuffles.bytes[point][decimals];
-            int source[16] = {};
-            for (int i = 0; i < 16; ++i)
-                source[i] = -1;
-            source[0] = point - 2;
-            source[1] = point - 1;
-            for (int i = 0; i < decimals; ++i)
-                source[2 + i] = point + 1 + i;
-            for (int i = 0; i < 4; ++i)
-                source[8 + i] = point - 6 + i;
-            for (int i = 0; i < 16; ++i) // a set high bit makes a zero
-                shuffle[i] = static_cast<unsigned char>(source[i] >= 0 ? source[i] : 0x80);
-        }
+        int source[16] = {};
+        for (int i = 0; i < 16; ++i)
+            source[i] = -1;
+        source[0] = point - 2;
+        source[1] = point - 1;
+        for (int i = 0; i < 6; ++i)
+            source[2 + i] = point + 1 + i;
+        for (int i = 0; i < 4; ++i)
+            source[8 + i] = point - 6 + i;
+        for (int i = 0; i < 16; ++i) // a set high bit makes a zero
+            tables.digit_shuffles[point][i] = static_cast<unsigned char>(source[i] >= 0 ? source[i] : 0x80);
     }
-    return shuffles;
+    for (int n = 0; n <= 16; ++n) {
+        for (int i = 0; i < 16; ++i)
+            tables.first_bytes[n][i] = i < n ? 0xff : 0;
+    }
+    return tables;
 }
 
-constexpr digit_shuffles shuffles = make_digit_shuffles();
+constexpr byte_tables tables = make_byte_tables();
+
+__m128i load_table_row(const unsigned char* row)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+}
 
 __attribute__((target("ssse3"))) bool millionths_in_vectors(const char* text, std::size_t length,
                                                             std::uint64_t* millionths)
 {
-    std::uint64_t head, tail;
-    load_field(text, length, &head, &tail);
-    const __m128i bytes = _mm_set_epi64x(static_cast<long long>(tail), static_cast<long long>(head));
+    // The field's bytes, zeros past its end (read, but no part of it).
+    const __m128i bytes = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text)),
+                                        load_table_row(tables.first_bytes[length]));
 
-    // One bit a byte: bytes past the field are zeros, no digit, point or e.
+    // One bit a byte; the zeros past the field are no digit, point or e.
     const __m128i values = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
     const __m128i digits = _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
     const unsigned non_digits = ~static_cast<unsigned>(_mm_movemask_epi8(digits)) & 0xffff;
@@ -184,8 +194,8 @@ __attribute__((target("ssse3"))) bool millionths_in_vectors(const char* text, st
 
     // The digits in place, then combined: pairs, fours, and the minutes'
     // two fours into one number (the lanes hold at most 9999, 16 bits).
-    const __m128i shuffle = _mm_loadu_si128(reinterpret_cast<const __m128i*>(shuffles.bytes[point][decimals]));
-    const __m128i placed = _mm_shuffle_epi8(values, shuffle);
+    const __m128i number = _mm_and_si128(values, load_table_row(tables.first_bytes[end]));
+    const __m128i placed = _mm_shuffle_epi8(number, load_table_row(tables.digit_shuffles[point]));
     const __m128i pairs = _mm_maddubs_epi16(placed, _mm_set1_epi16(1 << 8 | 10));
     const __m128i fours = _mm_madd_epi16(pairs, _mm_set1_epi32(1 << 16 | 100));
     const __m128i narrowed = _mm_packs_epi32(fours, fours);
