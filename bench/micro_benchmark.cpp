@@ -92,11 +92,14 @@ void convert_field_to_millionths(benchmark::State& state)
 {
     // The whole sample an iteration, fields independent of each other, as
     // the record path converts them.
-    const auto& fields = sample_fields();
+    // Each field has room to be read past, as in the record reader.
+    std::vector<std::string> fields;
+    for (const auto& field : sample_fields())
+        fields.push_back(field + std::string(field_overread, ' '));
     std::vector<std::uint64_t> millionths(fields.size());
     for (auto _ : state) {
         for (std::size_t i = 0; i < fields.size(); ++i)
-            rounded_millionths(fields[i].data(), fields[i].size(), &millionths[i]);
+            rounded_millionths(fields[i].data(), fields[i].size() - field_overread, &millionths[i]);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * fields.size()));

@@ -1,6 +1,8 @@
-// On every latitude field ddmm.mmmm and on millions of five-decimal
-// longitudes: the software extended-precision path against the x87 unit,
-// and the integer path of the usual field against the rule and "%f".
+// On every latitude field ddmm.mmmm and every longitude field dddmm.mmmm and
+// dddmm.mmmmm: the integer path of the usual field, in words and in vectors,
+// against the rule and "%f"; and on every latitude field and millions of
+// five-decimal longitudes, the software extended-precision path against the
+// x87 unit.
 // Labelled "exhaustive": CI runs it once.
 #include <gtest/gtest.h>
 
@@ -72,19 +74,26 @@ std::string field_text(std::uint64_t n, int integer_digits, int fraction_digits)
     return text.size() < max_field_length ? text + "," : text;
 }
 
-// The integer path, where it takes the field, gives the text the rule and
-// "%f" give.
+// The integer path, both ways, where it takes the field, gives the text the
+// rule and "%f" give. The text has room past the field, as the record
+// reader's buffers have, filled with digits that must not be read as its.
 void compare_integer_path(std::uint64_t n, int integer_digits, int fraction_digits, double power,
                           comparison* taken, comparison* result)
 {
-    const std::string text = field_text(n, integer_digits, fraction_digits);
-    std::uint64_t millionths;
-    const bool rounded = rounded_millionths(text.data(), text.size(), &millionths);
-    count(rounded, n, taken);
-    if (!rounded)
+    const std::string field = field_text(n, integer_digits, fraction_digits);
+    const std::string text = field + std::string(field_overread, '7');
+    std::uint64_t by_words = 0, by_vectors = 0;
+    const bool words = rounded_millionths_in_words(text.data(), field.size(), &by_words);
+    const bool vectors = rounded_millionths_in_vectors(text.data(), field.size(), &by_vectors);
+    count(words, n, taken);
+    if (words != vectors || by_words != by_vectors) {
+        count(false, n, result);
+        return;
+    }
+    if (!words)
         return;
     char by_integers[max_fixed6_length], by_rule[max_fixed6_length];
-    const std::string integers(by_integers, format_millionths(by_integers, millionths));
+    const std::string integers(by_integers, format_millionths(by_integers, by_words));
     const std::string rule(by_rule, format_fixed6(by_rule, degrees_from_packed(static_cast<double>(n) / power)));
     count(integers == rule, n, result);
 }

@@ -278,6 +278,24 @@ std::string millionths_text(std::uint64_t millionths)
     return text;
 }
 
+// The integer path both ways, each called as the record path calls it: the
+// field's text followed by bytes it may read but must ignore (digits here,
+// which it would take if it did not).
+struct integer_path {
+    const char* name;
+    bool (*convert)(const char* text, std::size_t length, std::uint64_t* millionths);
+};
+const integer_path integer_paths[] = {
+    {"words", rounded_millionths_in_words},
+    {"vectors", rounded_millionths_in_vectors},
+};
+
+bool take(const integer_path& path, const std::string& field, std::uint64_t* millionths)
+{
+    const std::string text = field + std::string(field_overread, '7');
+    return path.convert(text.data(), field.size(), millionths);
+}
+
 TEST(RoundedMillionths, TakesTheUsualFieldAndLeavesTheRest)
 {
     const conversion_case taken[] = {
@@ -291,24 +309,26 @@ TEST(RoundedMillionths, TakesTheUsualFieldAndLeavesTheRest)
         {"123456.1234", "1234.935390"},
         {"9.1,,,,,,,", "0.151667"},
         {"3351.1234.5", "33.852057"},
+        {"3351.1234", "33.852057"}, // nothing after the digits
     };
-    for (const auto& c : taken) {
-        std::uint64_t millionths = 0;
-        ASSERT_TRUE(rounded_millionths(c.field, std::strlen(c.field), &millionths)) << '"' << c.field << '"';
-        EXPECT_EQ(millionths_text(millionths), c.degrees) << '"' << c.field << '"';
-        EXPECT_EQ(millionths_text(millionths), reference_field_degrees(c.field)) << '"' << c.field << '"';
-    }
-
     const char* const left[] = {
         "-3351.1234", " 3351.1234", "+3351.1234", "3351.1234e1", "3351.1234e", "3351.12E-1", "3351,1234",
-        "1234567.123", "1.1234567", "99.9999999,", "3351.", ".12345678", "3351", "",
+        "1234567.123", "1.1234567", "99.9999999,", "3351.", ".12345678", "3351", "", "33.1",
         // Exactly halfway between two millionths: 3 * 10^-5 minutes is
         // 0.0000005 degrees.
         "0000.00003,", "3351.00003,",
     };
-    for (const char* field : left) {
-        std::uint64_t millionths = 0;
-        EXPECT_FALSE(rounded_millionths(field, std::strlen(field), &millionths)) << '"' << field << '"';
+    for (const auto& path : integer_paths) {
+        for (const auto& c : taken) {
+            std::uint64_t millionths = 0;
+            ASSERT_TRUE(take(path, c.field, &millionths)) << path.name << " \"" << c.field << '"';
+            EXPECT_EQ(millionths_text(millionths), c.degrees) << path.name << " \"" << c.field << '"';
+            EXPECT_EQ(millionths_text(millionths), reference_field_degrees(c.field)) << '"' << c.field << '"';
+        }
+        for (const char* field : left) {
+            std::uint64_t millionths = 0;
+            EXPECT_FALSE(take(path, field, &millionths)) << path.name << " \"" << field << '"';
+        }
     }
 }
 
@@ -334,18 +354,22 @@ TEST(RoundedMillionths, AgreesWithTheRuleAndPrintfOnGeneratedFields)
         if (field.size() > max_field_length)
             continue;
 
-        std::uint64_t millionths = 0;
-        const bool rounded = rounded_millionths(field.data(), field.size(), &millionths);
         // A digit right after the number's own digits would belong to it.
         const bool plain_end = field.size() == static_cast<std::size_t>(integer_digits + 1 + fraction_digits)
                             || std::strchr("eE0", field[static_cast<std::size_t>(integer_digits + 1 + fraction_digits)]) == nullptr;
-        if (field.size() >= 8 && plain_end && fraction_digits <= 4) {
-            ++shaped_within_four_decimals;
-            ASSERT_TRUE(rounded) << '"' << field << '"';
+        const bool always_taken = field.size() >= 8 && plain_end && fraction_digits <= 4;
+        shaped_within_four_decimals += always_taken;
+        std::uint64_t by_words = 0, by_vectors = 0;
+        const bool words = take(integer_paths[0], field, &by_words);
+        const bool vectors = take(integer_paths[1], field, &by_vectors);
+        ASSERT_EQ(words, vectors) << '"' << field << '"';
+        if (always_taken) {
+            ASSERT_TRUE(words) << '"' << field << '"';
         }
-        if (rounded) {
+        if (words) {
             ++taken;
-            ASSERT_EQ(millionths_text(millionths), reference_field_degrees(field.c_str())) << '"' << field << '"';
+            ASSERT_EQ(by_words, by_vectors) << '"' << field << '"';
+            ASSERT_EQ(millionths_text(by_words), reference_field_degrees(field.c_str())) << '"' << field << '"';
         }
     }
     EXPECT_GT(shaped_within_four_decimals, 100000);
