@@ -7,17 +7,6 @@
 
 namespace {
 
-const char digit_pairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
-char* write_pair(char* out, std::uint32_t pair)
-{
-    std::memcpy(out, digit_pairs + 2 * pair, 2);
-    return out + 2;
-}
-
 #if defined(__SIZEOF_INT128__)
 #define HAVE_SMALL_VALUE_PATH 1
 
@@ -51,28 +40,6 @@ char* format_small(char* out, std::uint64_t significand, int shift)
 #endif
 
 } // namespace
-
-char* format_millionths(char* out, std::uint64_t millionths)
-{
-    std::uint64_t whole = millionths / 1000000;
-    const std::uint32_t fraction = static_cast<std::uint32_t>(millionths % 1000000);
-    if (whole < 10) {
-        *out++ = static_cast<char>('0' + whole);
-    } else if (whole < 100) {
-        out = write_pair(out, static_cast<std::uint32_t>(whole));
-    } else {
-        char reversed[20];
-        int count = 0;
-        for (; whole != 0; whole /= 10)
-            reversed[count++] = static_cast<char>('0' + whole % 10);
-        while (count > 0)
-            *out++ = reversed[--count];
-    }
-    *out++ = '.';
-    out = write_pair(out, fraction / 10000);
-    out = write_pair(out, fraction / 100 % 100);
-    return write_pair(out, fraction % 100);
-}
 
 char* format_fixed6(char* out, double value)
 {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -62,6 +63,33 @@ TEST(FormatFixed6, MatchesPrintfOnRandomDoubles)
         if (!std::isfinite(v))
             continue;
         ASSERT_EQ(formatted(v), printf_fixed6(v)) << v;
+    }
+}
+
+std::string printf_millionths(std::uint64_t millionths)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%llu.%06llu", static_cast<unsigned long long>(millionths / 1000000),
+                  static_cast<unsigned long long>(millionths % 1000000));
+    return text;
+}
+
+// Every fraction, with whole parts of each length the writer treats apart,
+// and random values up to the largest.
+TEST(FormatMillionths, MatchesPrintf)
+{
+    std::vector<std::uint64_t> values;
+    for (std::uint64_t fraction = 0; fraction < 1000000; ++fraction)
+        values.push_back(fraction + 7000000 * (fraction % 4 == 0) + 48000000 * (fraction % 4 == 1)
+                         + 151000000 * (fraction % 4 == 2) + 12345000000 * (fraction % 4 == 3));
+    const std::uint64_t edges[] = {9999999, 10000000, 99999999, 100000000, 999999999, 1000000000, ~std::uint64_t{0}};
+    values.insert(values.end(), std::begin(edges), std::end(edges));
+    std::mt19937_64 random(43);
+    for (int i = 0; i < 100000; ++i)
+        values.push_back(random() >> (random() % 64));
+    for (const std::uint64_t value : values) {
+        char text[max_fixed6_length];
+        ASSERT_EQ(std::string(text, format_millionths(text, value)), printf_millionths(value)) << value;
     }
 }
 
