@@ -15,6 +15,8 @@ constexpr int batch_size = 64;
 
 struct record_batch {
     int count;
+    int unrounded;      // fields the general path converts
+    int without_number; // fields that hold no number
     std::uint64_t line_numbers[batch_size];
     // Latitude and longitude of each record, side by side.
     bool has_number[2 * batch_size];
@@ -27,6 +29,8 @@ struct record_batch {
 bool read_batch(record_reader* reader, record_batch* batch)
 {
     batch->count = 0;
+    batch->unrounded = 0;
+    batch->without_number = 0;
     record_line line;
     while (batch->count < batch_size) {
         if (!next_line(reader, &line))
@@ -38,9 +42,14 @@ bool read_batch(record_reader* reader, record_batch* batch)
         for (int i = 0; i < 2; ++i) {
             row_value* value = &batch->values[2 * record + i];
             value->rounded = rounded_millionths(fields[i].text, fields[i].length, &value->millionths);
-            value->degrees = 0; // a field without a number converts to 0
-            batch->has_number[2 * record + i] =
-                value->rounded || read_decimal_prefix(fields[i].text, fields[i].length, &value->degrees);
+            bool has_number = true;
+            if (!value->rounded) {
+                ++batch->unrounded;
+                value->degrees = 0; // a field without a number converts to 0
+                has_number = read_decimal_prefix(fields[i].text, fields[i].length, &value->degrees);
+                batch->without_number += !has_number;
+            }
+            batch->has_number[2 * record + i] = has_number;
         }
         batch->line_numbers[record] = line.number;
     }
@@ -49,6 +58,8 @@ bool read_batch(record_reader* reader, record_batch* batch)
 
 void convert_batch(record_batch* batch)
 {
+    if (batch->unrounded == 0)
+        return;
     for (int i = 0; i < 2 * batch->count; ++i) {
         if (!batch->values[i].rounded)
             batch->values[i].degrees = degrees_from_packed(batch->values[i].degrees);
@@ -59,7 +70,7 @@ void write_batch(const record_batch& batch, report_writer* writer, const char* i
 {
     static const char* const field_names[2] = {"latitude", "longitude"};
     for (int record = 0; record < batch.count; ++record) {
-        for (int i = 0; i < 2; ++i) {
+        for (int i = 0; i < 2 && batch.without_number > 0; ++i) {
             if (!batch.has_number[2 * record + i]) {
                 std::fprintf(warnings, "%s:%llu: no number in the %s field\n", input_name,
                              static_cast<unsigned long long>(batch.line_numbers[record]), field_names[i]);
