@@ -13,31 +13,45 @@ constexpr std::size_t max_fixed6_length = 1 + 309 + 1 + 6;
 // max_fixed6_length bytes; no terminating zero) and returns the end.
 char* format_fixed6(char* out, double value);
 
-inline constexpr char digit_pairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
+// "000" to "999", four bytes apart (the fourth unused), so that three digits
+// are one load and one store.
+struct digit_triple_table {
+    char text[1000 * 4 + 4];
+};
 
-inline char* write_pair(char* out, std::uint32_t pair)
+constexpr digit_triple_table make_digit_triples()
 {
-    std::memcpy(out, digit_pairs + 2 * pair, 2);
-    return out + 2;
+    digit_triple_table table{};
+    for (int n = 0; n < 1000; ++n) {
+        table.text[4 * n] = static_cast<char>('0' + n / 100);
+        table.text[4 * n + 1] = static_cast<char>('0' + n / 10 % 10);
+        table.text[4 * n + 2] = static_cast<char>('0' + n % 10);
+    }
+    return table;
+}
+
+inline constexpr digit_triple_table digit_triples = make_digit_triples();
+
+// Writes the three digits of n (below 1000), and a byte after them that the
+// next write covers.
+inline void write_triple(char* out, std::uint32_t n)
+{
+    std::memcpy(out, digit_triples.text + 4 * n, 4);
 }
 
 // Writes a value given in whole millionths, as "%f" writes it ("33.852057"
-// for 33852057), and returns the end. Here in the header so that the row
-// writer has it inline (3% of the whole run, measured in bench/).
+// for 33852057), and returns the end; writes a byte past the end. Here in
+// the header so that the row writer has it inline (3% of the whole run,
+// measured in bench/).
 inline char* format_millionths(char* out, std::uint64_t millionths)
 {
     std::uint64_t whole = millionths / 1000000;
     const std::uint32_t fraction = static_cast<std::uint32_t>(millionths % 1000000);
-    if (whole < 10) {
-        *out++ = static_cast<char>('0' + whole);
-    } else if (whole < 100) {
-        out = write_pair(out, static_cast<std::uint32_t>(whole));
-    } else if (whole < 1000) { // longitudes of 100 degrees and more
-        *out++ = static_cast<char>('0' + whole / 100);
-        out = write_pair(out, static_cast<std::uint32_t>(whole % 100));
+    if (whole < 1000) {
+        // The triple of the whole degrees without its leading zeros.
+        const int digits = 1 + (whole >= 10) + (whole >= 100);
+        std::memcpy(out, digit_triples.text + 4 * whole + (3 - digits), 4);
+        out += digits;
     } else {
         char reversed[20];
         int count = 0;
@@ -46,8 +60,8 @@ inline char* format_millionths(char* out, std::uint64_t millionths)
         while (count > 0)
             *out++ = reversed[--count];
     }
-    *out++ = '.';
-    out = write_pair(out, fraction / 10000);
-    out = write_pair(out, fraction / 100 % 100);
-    return write_pair(out, fraction % 100);
+    *out = '.';
+    write_triple(out + 1, fraction / 1000);
+    write_triple(out + 4, fraction % 1000);
+    return out + 7;
 }
