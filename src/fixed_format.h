@@ -13,45 +13,44 @@ constexpr std::size_t max_fixed6_length = 1 + 309 + 1 + 6;
 // max_fixed6_length bytes; no terminating zero) and returns the end.
 char* format_fixed6(char* out, double value);
 
-// "000" to "999", four bytes apart (the fourth unused), so that three digits
-// are one load and one store.
-struct digit_triple_table {
-    char text[1000 * 4 + 4];
+// The numbers 0 to 999 four bytes apart: as three digits ("007"), and
+// without leading zeros ("7"), with their digit count in the fourth byte.
+// A number's text is then one load and one store.
+struct digit_tables {
+    char triples[1000 * 4];
+    char numbers[1000 * 4];
 };
 
-constexpr digit_triple_table make_digit_triples()
+constexpr digit_tables make_digit_tables()
 {
-    digit_triple_table table{};
+    digit_tables tables{};
     for (int n = 0; n < 1000; ++n) {
-        table.text[4 * n] = static_cast<char>('0' + n / 100);
-        table.text[4 * n + 1] = static_cast<char>('0' + n / 10 % 10);
-        table.text[4 * n + 2] = static_cast<char>('0' + n % 10);
+        const char digits[3] = {static_cast<char>('0' + n / 100), static_cast<char>('0' + n / 10 % 10),
+                                static_cast<char>('0' + n % 10)};
+        const int count = 1 + (n >= 10) + (n >= 100);
+        for (int i = 0; i < 3; ++i)
+            tables.triples[4 * n + i] = digits[i];
+        for (int i = 0; i < count; ++i)
+            tables.numbers[4 * n + i] = digits[3 - count + i];
+        tables.numbers[4 * n + 3] = static_cast<char>(count);
     }
-    return table;
+    return tables;
 }
 
-inline constexpr digit_triple_table digit_triples = make_digit_triples();
-
-// Writes the three digits of n (below 1000), and a byte after them that the
-// next write covers.
-inline void write_triple(char* out, std::uint32_t n)
-{
-    std::memcpy(out, digit_triples.text + 4 * n, 4);
-}
+inline constexpr digit_tables digit_text = make_digit_tables();
 
 // Writes a value given in whole millionths, as "%f" writes it ("33.852057"
-// for 33852057), and returns the end; writes a byte past the end. Here in
-// the header so that the row writer has it inline (3% of the whole run,
-// measured in bench/).
+// for 33852057), and returns the end; writes a byte past the end, and up to
+// two past the whole degrees, which the rest covers. Here in the header so
+// that the row writer has it inline (3% of the whole run, measured in
+// bench/).
 inline char* format_millionths(char* out, std::uint64_t millionths)
 {
     std::uint64_t whole = millionths / 1000000;
     const std::uint32_t fraction = static_cast<std::uint32_t>(millionths % 1000000);
     if (whole < 1000) {
-        // The triple of the whole degrees without its leading zeros.
-        const int digits = 1 + (whole >= 10) + (whole >= 100);
-        std::memcpy(out, digit_triples.text + 4 * whole + (3 - digits), 4);
-        out += digits;
+        std::memcpy(out, digit_text.numbers + 4 * whole, 4);
+        out += digit_text.numbers[4 * whole + 3];
     } else {
         char reversed[20];
         int count = 0;
@@ -60,8 +59,9 @@ inline char* format_millionths(char* out, std::uint64_t millionths)
         while (count > 0)
             *out++ = reversed[--count];
     }
+    // Each triple's store covers a byte more, which the next write covers.
     *out = '.';
-    write_triple(out + 1, fraction / 1000);
-    write_triple(out + 4, fraction % 1000);
+    std::memcpy(out + 1, digit_text.triples + 4 * (fraction / 1000), 4);
+    std::memcpy(out + 4, digit_text.triples + 4 * (fraction % 1000), 4);
     return out + 7;
 }
