@@ -11,7 +11,8 @@ constexpr std::size_t max_field_length = 11;
 // White space as the C locale's isspace has it, without a locale lookup.
 inline bool is_white_space(char c)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    static_assert('\t' + 1 == '\n' && '\n' + 1 == '\v' && '\v' + 1 == '\f' && '\f' + 1 == '\r', "one range");
+    return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
 }
 
 // Reads the longest leading decimal number of text[0, length) after optional

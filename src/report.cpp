@@ -15,22 +15,45 @@ constexpr int batch_size = 64;
 
 struct record_batch {
     int count;
-    int unrounded;      // fields the general path converts
-    int without_number; // fields that hold no number
     std::uint64_t line_numbers[batch_size];
     // Latitude and longitude of each record, side by side.
     bool has_number[2 * batch_size];
+    int without_number; // how many are false
     // Each field's degrees, already rounded, or the field's number until
     // convert_batch puts its degrees in place.
     row_value values[2 * batch_size];
+    // The fields the general path converts.
+    int unrounded_count;
+    std::uint8_t unrounded[2 * batch_size];
 };
+static_assert(2 * batch_size <= 256, "a field's index fits a byte");
+
+// A field the integer path leaves: its number, for convert_batch.
+void read_number(record_batch* batch, int index, const field_text& field)
+{
+    batch->unrounded[batch->unrounded_count++] = static_cast<std::uint8_t>(index);
+    double* number = &batch->values[index].degrees;
+    *number = 0; // a field without a number converts to 0
+    batch->has_number[index] = read_decimal_prefix(field.text, field.length, number);
+    batch->without_number += !batch->has_number[index];
+}
+
+// The usual field straight to its rounded degrees; any other to its number.
+inline void read_field(record_batch* batch, int index, const field_text& field)
+{
+    row_value* value = &batch->values[index];
+    value->rounded = rounded_millionths(field.text, field.length, &value->millionths);
+    batch->has_number[index] = true;
+    if (!value->rounded)
+        read_number(batch, index, field);
+}
 
 // Fills the batch with the next records; false once the input has ended.
 bool read_batch(record_reader* reader, record_batch* batch)
 {
     batch->count = 0;
-    batch->unrounded = 0;
     batch->without_number = 0;
+    batch->unrounded_count = 0;
     record_line line;
     while (batch->count < batch_size) {
         if (!next_line(reader, &line))
@@ -38,19 +61,8 @@ bool read_batch(record_reader* reader, record_batch* batch)
         if (is_blank(line))
             continue;
         const int record = batch->count++;
-        const field_text fields[2] = {latitude_field(line), longitude_field(line)};
-        for (int i = 0; i < 2; ++i) {
-            row_value* value = &batch->values[2 * record + i];
-            value->rounded = rounded_millionths(fields[i].text, fields[i].length, &value->millionths);
-            bool has_number = true;
-            if (!value->rounded) {
-                ++batch->unrounded;
-                value->degrees = 0; // a field without a number converts to 0
-                has_number = read_decimal_prefix(fields[i].text, fields[i].length, &value->degrees);
-                batch->without_number += !has_number;
-            }
-            batch->has_number[2 * record + i] = has_number;
-        }
+        read_field(batch, 2 * record, latitude_field(line));
+        read_field(batch, 2 * record + 1, longitude_field(line));
         batch->line_numbers[record] = line.number;
     }
     return true;
@@ -58,26 +70,23 @@ bool read_batch(record_reader* reader, record_batch* batch)
 
 void convert_batch(record_batch* batch)
 {
-    if (batch->unrounded == 0)
-        return;
-    for (int i = 0; i < 2 * batch->count; ++i) {
-        if (!batch->values[i].rounded)
-            batch->values[i].degrees = degrees_from_packed(batch->values[i].degrees);
+    for (int i = 0; i < batch->unrounded_count; ++i) {
+        row_value* value = &batch->values[batch->unrounded[i]];
+        value->degrees = degrees_from_packed(value->degrees);
     }
 }
 
 void write_batch(const record_batch& batch, report_writer* writer, const char* input_name, std::FILE* warnings)
 {
     static const char* const field_names[2] = {"latitude", "longitude"};
-    for (int record = 0; record < batch.count; ++record) {
-        for (int i = 0; i < 2 && batch.without_number > 0; ++i) {
-            if (!batch.has_number[2 * record + i]) {
-                std::fprintf(warnings, "%s:%llu: no number in the %s field\n", input_name,
-                             static_cast<unsigned long long>(batch.line_numbers[record]), field_names[i]);
-            }
+    for (int i = 0; i < 2 * batch.count && batch.without_number > 0; ++i) {
+        if (!batch.has_number[i]) {
+            std::fprintf(warnings, "%s:%llu: no number in the %s field\n", input_name,
+                         static_cast<unsigned long long>(batch.line_numbers[i / 2]), field_names[i % 2]);
         }
-        write_row(writer, batch.values[2 * record], batch.values[2 * record + 1]);
     }
+    for (int record = 0; record < batch.count; ++record)
+        write_row(writer, batch.values[2 * record], batch.values[2 * record + 1]);
 }
 
 } // namespace
