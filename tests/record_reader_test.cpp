@@ -55,6 +55,16 @@ TEST(NextLine, CutsLinesAndTheirColumns)
         {"a 21-column line with CR LF", record + "X\r\n", {{1, record + "X"}}},
         {"blank lines are lines", "\n\n \n", {{1, ""}, {2, ""}, {3, " "}}},
         {"a lone CR is an empty line", "\r\n", {{1, ""}}},
+        // Lines of 20 columns, recognised without a search when whole in
+        // the block, and their near misses.
+        {"full lines, LF and CR LF", record + "\n" + record + "\r\n" + record + "\n",
+         {{1, record}, {2, record}, {3, record}}},
+        {"a CR in column 20, not before the newline", record + "\r12\n", {{1, record + "\r"}}},
+        {"a newline early in a full line's bytes", "3351.1234\n" + record + "\n", {{1, "3351.1234"}, {2, record}}},
+        {"two short lines in a full line's bytes", "3351.1234\n15112.3456\n", {{1, "3351.1234"}, {2, "15112.3456"}}},
+        {"a newline in the first bytes of a full line's", "12\n3351.1234,1511234\n", {{1, "12"}, {2, "3351.1234,1511234"}}},
+        {"19 columns and CR LF", record.substr(0, 19) + "\r\n" + record + "\n",
+         {{1, record.substr(0, 19)}, {2, record}}},
     };
     const std::vector<std::vector<std::size_t>> piece_plans = {{}, {1}, {2}, {3}, {7}, {20}, {1, 5, 2}};
     auto reader = std::make_unique<record_reader>();
