@@ -88,23 +88,35 @@ void convert_field(benchmark::State& state)
 }
 BENCHMARK(convert_field);
 
-void convert_field_to_millionths(benchmark::State& state)
+// The whole sample an iteration, fields independent of each other, as the
+// record path converts them; each field has room to be read past, as in the
+// record reader.
+template <typename Convert>
+void convert_fields_to_millionths(benchmark::State& state, Convert convert)
 {
-    // The whole sample an iteration, fields independent of each other, as
-    // the record path converts them.
-    // Each field has room to be read past, as in the record reader.
     std::vector<std::string> fields;
     for (const auto& field : sample_fields())
         fields.push_back(field + std::string(field_overread, ' '));
     std::vector<std::uint64_t> millionths(fields.size());
     for (auto _ : state) {
         for (std::size_t i = 0; i < fields.size(); ++i)
-            rounded_millionths(fields[i].data(), fields[i].size() - field_overread, &millionths[i]);
+            convert(fields[i].data(), fields[i].size() - field_overread, &millionths[i]);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * fields.size()));
 }
+
+void convert_field_to_millionths(benchmark::State& state)
+{
+    convert_fields_to_millionths(state, rounded_millionths);
+}
 BENCHMARK(convert_field_to_millionths);
+
+void convert_field_to_millionths_in_words(benchmark::State& state)
+{
+    convert_fields_to_millionths(state, rounded_millionths_in_words);
+}
+BENCHMARK(convert_field_to_millionths_in_words);
 
 void convert_packed_number(benchmark::State& state)
 {

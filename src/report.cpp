@@ -6,8 +6,9 @@
 
 namespace {
 
-// Records go through in batches: every field of a batch is read, then all
-// are converted, then all written. The conversion is a long chain of
+// Records go through in batches. Each field is read as its line comes, the
+// usual ones straight to their rounded degrees; the others are converted
+// together, then all rows written. Their conversion is a long chain of
 // dependent extended-precision operations; run back to back for many fields
 // the chains overlap, where one record at a time stalls on each (the whole
 // run takes about 30% less time, measured in bench/).

@@ -126,8 +126,7 @@ bool millionths_in_words(const char* text, std::size_t length, std::uint64_t* mi
 #if HAVE_VECTOR_PATH
 
 // The same reading with SSSE3, the field's sixteen bytes in one register:
-// fewer than half the instructions of the words, and half again the speed
-// (measured in bench/).
+// about 1.6 times the speed of the words (measured in bench/).
 
 // For each place of the point (1 to 6), the byte shuffle that puts the
 // minutes' digits in bytes 0 to 7 (the two before the point and six after
