@@ -34,10 +34,10 @@ double degrees_from_packed(double packed);
 // out from the digits alone, several times faster. False for any other field
 // and for the few whose result lies halfway between two millionths; the
 // general path converts those.
-// Reads past the field's end: up to field_overread bytes after it must be
+// It reads past the field's end: field_overread bytes after it must be
 // readable, whatever they hold.
-bool rounded_millionths(const char* text, std::size_t length, std::uint64_t* millionths);
 constexpr std::size_t field_overread = 8;
+bool rounded_millionths(const char* text, std::size_t length, std::uint64_t* millionths);
 
 // Its two ways, side by side, so that they can be compared: in 64-bit words,
 // and in SSSE3 vectors, which it takes where the processor has them. Where a

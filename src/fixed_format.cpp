@@ -27,7 +27,7 @@ constexpr int max_shift = 63;
 // exact product, rounded once, half to even, as "%f" rounds.
 char* format_small(char* out, std::uint64_t significand, int shift)
 {
-    std::uint64_t whole = significand >> shift;
+    const std::uint64_t whole = significand >> shift;
     const std::uint64_t fraction = significand & ((std::uint64_t{1} << shift) - 1);
     const uint128 scaled = static_cast<uint128>(fraction) * (std::uint64_t{1000000} << (64 - shift));
     std::uint64_t millionths = static_cast<std::uint64_t>(scaled >> 64);

@@ -40,10 +40,9 @@ constexpr digit_tables make_digit_tables()
 inline constexpr digit_tables digit_text = make_digit_tables();
 
 // Writes a value given in whole millionths, as "%f" writes it ("33.852057"
-// for 33852057), and returns the end; writes a byte past the end, and up to
-// two past the whole degrees, which the rest covers. Here in the header so
-// that the row writer has it inline (3% of the whole run, measured in
-// bench/).
+// for 33852057), and returns the end; it may write a byte past the end.
+// Here in the header so that the row writer has it inline (3% of the whole
+// run, measured in bench/).
 inline char* format_millionths(char* out, std::uint64_t millionths)
 {
     std::uint64_t whole = millionths / 1000000;
@@ -59,7 +58,7 @@ inline char* format_millionths(char* out, std::uint64_t millionths)
         while (count > 0)
             *out++ = reversed[--count];
     }
-    // Each triple's store covers a byte more, which the next write covers.
+    // Each store writes four bytes; the next write covers the extra ones.
     *out = '.';
     std::memcpy(out + 1, digit_text.triples + 4 * (fraction / 1000), 4);
     std::memcpy(out + 4, digit_text.triples + 4 * (fraction % 1000), 4);

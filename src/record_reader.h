@@ -45,7 +45,8 @@ struct record_reader {
     std::size_t position; // next unread byte of block
     std::size_t filled;   // bytes of block that hold input
     // The head of a line that runs past the end of the block: its first
-    // record_width columns and one more, to see a carriage return there.
+    // record_width columns and one more, to see a carriage return there,
+    // and room to read past a field.
     char carried[record_width + 1 + field_overread];
     std::uint64_t carried_length; // the whole line so far, not only its head
     std::uint64_t line_count;
