@@ -23,24 +23,24 @@ std::size_t record_length(std::uint64_t line_length, char last)
 }
 
 #if defined(__SSE2__)
-// The size of the line at text, its line end included, when it is a full
-// line: the record's columns but the last, then the newline, or a carriage
-// return and the newline. 0 for any other line, which memchr finds. Two
-// loads and compares instead of memchr's search (measured in bench/).
-std::size_t full_line_size(const char* text, std::size_t available)
+// The bytes before the newline of the line at text when it is a full line:
+// the record's columns but the last, then the newline, or a carriage return
+// and the newline. 0 for any other line, which memchr finds. Two loads and
+// compares instead of memchr's search (measured in bench/).
+std::size_t full_line_length(const char* text, std::size_t available)
 {
     static_assert(record_width > 16 && record_width + 1 <= 32, "two overlapping 16-byte loads cover a full line");
     if (available < record_width)
         return 0;
-    const std::size_t size = text[record_width - 1] == '\r' ? record_width + 1 : record_width;
-    if (available < size)
+    const std::size_t length = text[record_width - 1] == '\r' ? record_width : record_width - 1;
+    if (available <= length)
         return 0;
     const __m128i newline = _mm_set1_epi8('\n');
     const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
-    const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + size - 16));
+    const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + length - 15));
     const bool full = _mm_movemask_epi8(_mm_cmpeq_epi8(first, newline)) == 0
                    && _mm_movemask_epi8(_mm_cmpeq_epi8(last, newline)) == 1 << 15;
-    return full ? size : 0;
+    return full ? length : 0;
 }
 #endif
 
@@ -114,24 +114,21 @@ bool next_line(record_reader* reader, record_line* line)
 
         const char* const start = reader->block + reader->position;
         const std::size_t available = reader->filled - reader->position;
+        std::size_t length = 0; // before the newline
 #if defined(__SSE2__)
-        const std::size_t full_size = reader->carried_length == 0 ? full_line_size(start, available) : 0;
-        if (full_size != 0) {
-            reader->position += full_size;
-            line->text = start;
-            line->length = record_length(full_size - 1, start[full_size - 2]);
-            line->number = ++reader->line_count;
-            return true;
-        }
+        if (reader->carried_length == 0)
+            length = full_line_length(start, available);
 #endif
-        const char* const newline = static_cast<const char*>(std::memchr(start, '\n', available));
-        if (newline == nullptr) {
-            carry(reader, start, available);
-            reader->position = reader->filled;
-            continue;
+        if (length == 0) {
+            const char* const newline = static_cast<const char*>(std::memchr(start, '\n', available));
+            if (newline == nullptr) {
+                carry(reader, start, available);
+                reader->position = reader->filled;
+                continue;
+            }
+            length = static_cast<std::size_t>(newline - start);
         }
 
-        const std::size_t length = static_cast<std::size_t>(newline - start);
         reader->position += length + 1;
         if (reader->carried_length > 0) {
             carry(reader, start, length);
