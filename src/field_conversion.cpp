@@ -8,8 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
-// The fast path below relies on double operations being rounded once, to a
-// double; x87 excess precision would round twice.
+// exact_decimal and the whole-degree count of convert_packed rely on double
+// operations being rounded once, to a double; x87 excess precision would
+// round twice.
 static_assert(FLT_EVAL_METHOD == 0, "double arithmetic must not use excess precision");
 #if !SOFTWARE_EXTENDED_PRECISION && LDBL_MANT_DIG != 64
 #error "long double is not the 80-bit extended format: build with SOFTWARE_EXTENDED_PRECISION"
@@ -52,7 +53,6 @@ bool exact_decimal(std::uint64_t significand, int exponent, bool negative, doubl
 
 bool read_decimal_prefix(const char* text, std::size_t length, double* value)
 {
-
     const char* p = text;
     const char* const end = text + length;
     while (p < end && is_white_space(*p))
