@@ -93,6 +93,8 @@ int first_non_digit(std::uint64_t values)
 
 bool millionths_in_words(const char* text, std::size_t length, std::uint64_t* millionths)
 {
+    if (length < 8) // too short for the usual field
+        return false;
     std::uint64_t head, tail;
     load_field(text, length, &head, &tail);
     head ^= repeated('0');
@@ -171,6 +173,8 @@ __m128i load_table_row(const unsigned char* row)
 __attribute__((target("ssse3"))) bool millionths_in_vectors(const char* text, std::size_t length,
                                                             std::uint64_t* millionths)
 {
+    if (length < 8) // too short for the usual field
+        return false;
     // The field's bytes, zeros past its end (read, but no part of it).
     const __m128i bytes = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text)),
                                         load_table_row(tables.first_bytes[length]));
@@ -209,8 +213,6 @@ __attribute__((target("ssse3"))) bool millionths_in_vectors(const char* text, st
 
 bool rounded_millionths(const char* text, std::size_t length, std::uint64_t* millionths)
 {
-    if (length < 8)
-        return false;
 #if HAVE_VECTOR_PATH
     if (__builtin_cpu_supports("ssse3"))
         return millionths_in_vectors(text, length, millionths);
@@ -219,6 +221,7 @@ bool rounded_millionths(const char* text, std::size_t length, std::uint64_t* mil
     return millionths_in_words(text, length, millionths);
 #else
     (void)text;
+    (void)length;
     (void)millionths;
     return false;
 #endif
@@ -227,7 +230,7 @@ bool rounded_millionths(const char* text, std::size_t length, std::uint64_t* mil
 bool rounded_millionths_in_words(const char* text, std::size_t length, std::uint64_t* millionths)
 {
 #if HAVE_WORD_PATH
-    return length >= 8 && millionths_in_words(text, length, millionths);
+    return millionths_in_words(text, length, millionths);
 #else
     return rounded_millionths(text, length, millionths);
 #endif
@@ -237,7 +240,7 @@ bool rounded_millionths_in_vectors(const char* text, std::size_t length, std::ui
 {
 #if HAVE_VECTOR_PATH
     if (__builtin_cpu_supports("ssse3"))
-        return length >= 8 && millionths_in_vectors(text, length, millionths);
+        return millionths_in_vectors(text, length, millionths);
 #endif
     return rounded_millionths(text, length, millionths);
 }
