@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "millionths_text.h"
 #include "random_values.h"
 
 namespace {
@@ -268,14 +269,6 @@ TEST(DegreesFromPacked, AgreesNextToEveryWholeDegree)
 std::string reference_field_degrees(const char* text)
 {
     return fixed6(reference_degrees(std::strtod(text, nullptr)));
-}
-
-std::string millionths_text(std::uint64_t millionths)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%llu.%06llu", static_cast<unsigned long long>(millionths / 1000000),
-                  static_cast<unsigned long long>(millionths % 1000000));
-    return text;
 }
 
 // The integer path both ways, each called as the record path calls it: the

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "millionths_text.h"
+
 namespace {
 
 std::string formatted(double value)
@@ -66,14 +68,6 @@ TEST(FormatFixed6, MatchesPrintfOnRandomDoubles)
     }
 }
 
-std::string printf_millionths(std::uint64_t millionths)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%llu.%06llu", static_cast<unsigned long long>(millionths / 1000000),
-                  static_cast<unsigned long long>(millionths % 1000000));
-    return text;
-}
-
 // Every fraction, with whole parts of each length the writer treats apart,
 // and random values up to the largest.
 TEST(FormatMillionths, MatchesPrintf)
@@ -89,7 +83,7 @@ TEST(FormatMillionths, MatchesPrintf)
         values.push_back(random() >> (random() % 64));
     for (const std::uint64_t value : values) {
         char text[max_fixed6_length];
-        ASSERT_EQ(std::string(text, format_millionths(text, value)), printf_millionths(value)) << value;
+        ASSERT_EQ(std::string(text, format_millionths(text, value)), millionths_text(value)) << value;
     }
 }
 
