@@ -69,7 +69,9 @@ void finish_carried(record_reader* reader, record_line* line)
 
 void refill(record_reader* reader)
 {
-    const std::ptrdiff_t count = reader->source.read(reader->source.context, reader->block, sizeof reader->block);
+    // Never into the room past the block's input: a field at its end is read
+    // past, and what lies there must stay in the array.
+    const std::ptrdiff_t count = reader->source.read(reader->source.context, reader->block, input_block_size);
     reader->position = 0;
     reader->filled = count > 0 ? static_cast<std::size_t>(count) : 0;
     if (count < 0) {

@@ -17,12 +17,14 @@ struct memory_source {
     std::size_t position = 0;
     std::size_t next_piece = 0;
     bool fail_at_end = false; // report a read error instead of the end
+    std::size_t largest_capacity = 0; // the most bytes a read was offered
 
     byte_source source() { return {read, this}; }
 
     static std::ptrdiff_t read(void* context, char* buffer, std::size_t capacity)
     {
         auto* self = static_cast<memory_source*>(context);
+        self->largest_capacity = capacity > self->largest_capacity ? capacity : self->largest_capacity;
         if (self->position == self->data.size()) {
             if (self->fail_at_end) {
                 errno = EIO;

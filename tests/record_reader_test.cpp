@@ -88,6 +88,18 @@ TEST(NextLine, HoldsNoMoreThanTheColumnsOfAVeryLongLine)
     EXPECT_EQ(read_all(input, reader.get()), expected);
 }
 
+// A field at the end of a full block is read past its end: the room the
+// block keeps for that must never be handed to the source to fill.
+TEST(NextLine, KeepsTheRoomPastTheBlockOutOfReach)
+{
+    memory_source input;
+    while (input.data.size() < 3 * input_block_size)
+        input.data += "3351.1234,15112.3456\n";
+    auto reader = std::make_unique<record_reader>();
+    EXPECT_EQ(read_all(input, reader.get()).size(), input.data.size() / 21);
+    EXPECT_GE(sizeof reader->block - input.largest_capacity, field_overread);
+}
+
 TEST(NextLine, StopsAtAReadErrorKeepingTheLinesBefore)
 {
     memory_source input{"1234.5678,12345.6789\n99", {4}};
