@@ -13,13 +13,23 @@
 
 namespace {
 
+// Eight bytes as a word, the first byte in the lowest, on either byte order.
+std::uint64_t load_little_endian(const char* bytes)
+{
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
+    return word;
+}
+
 // The field's sixteen bytes in two words: its 8 to 11 bytes, then zeros.
 // The loads read past the field's end (field_overread).
 void load_field(const char* text, std::size_t length, std::uint64_t* head, std::uint64_t* tail)
 {
-    std::memcpy(head, text, 8);
-    std::memcpy(tail, text + 8, 8);
-    *tail &= (std::uint64_t{1} << 8 * (length - 8)) - 1;
+    *head = load_little_endian(text);
+    *tail = load_little_endian(text + 8) & ((std::uint64_t{1} << 8 * (length - 8)) - 1);
 }
 
 // The field's result, given its whole degrees and its minutes in millionths
@@ -53,9 +63,6 @@ bool round_to_millionths(std::uint64_t whole_degrees, std::uint64_t minutes_e6, 
     return true;
 }
 
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-#define HAVE_WORD_PATH 1
-
 // The usual field read in 64-bit words of eight bytes, the first byte in the
 // lowest, with no branch on the digits to mispredict. The bytes are xored
 // with '0' first, which turns digits into their values.
@@ -88,7 +95,15 @@ std::uint64_t eight_digit_value(std::uint64_t values)
 // none before byte 7.
 int first_non_digit(std::uint64_t values)
 {
-    return __builtin_ctzll(non_digit_flags(values) | std::uint64_t{1} << 63) / 8;
+    const std::uint64_t flags = non_digit_flags(values) | std::uint64_t{1} << 63;
+#if defined(__GNUC__) || defined(__clang__)
+    return __builtin_ctzll(flags) / 8;
+#else
+    int index = 0;
+    while ((flags >> (8 * index + 7) & 1) == 0)
+        ++index;
+    return index;
+#endif
 }
 
 bool millionths_in_words(const char* text, std::size_t length, std::uint64_t* millionths)
@@ -122,8 +137,6 @@ bool millionths_in_words(const char* text, std::size_t length, std::uint64_t* mi
     return round_to_millionths(eight_digit_value(integer_digits << 16),
                                eight_digit_value(integer_digits >> 48 | fraction << 16), millionths);
 }
-
-#endif
 
 #if HAVE_VECTOR_PATH
 
@@ -217,23 +230,12 @@ bool rounded_millionths(const char* text, std::size_t length, std::uint64_t* mil
     if (__builtin_cpu_supports("ssse3"))
         return millionths_in_vectors(text, length, millionths);
 #endif
-#if HAVE_WORD_PATH
     return millionths_in_words(text, length, millionths);
-#else
-    (void)text;
-    (void)length;
-    (void)millionths;
-    return false;
-#endif
 }
 
 bool rounded_millionths_in_words(const char* text, std::size_t length, std::uint64_t* millionths)
 {
-#if HAVE_WORD_PATH
     return millionths_in_words(text, length, millionths);
-#else
-    return rounded_millionths(text, length, millionths);
-#endif
 }
 
 bool rounded_millionths_in_vectors(const char* text, std::size_t length, std::uint64_t* millionths)
