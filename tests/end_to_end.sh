@@ -4,9 +4,13 @@
 #
 #   end_to_end.sh PROGRAM [LAUNCHER...]
 #
-# A launcher (such as wine) runs PROGRAM when given. A Windows program writes
-# CR LF line ends; the expected output is adjusted to that. MEMORY_UNBOUNDED
-# set (sanitizer builds) leaves out the bound on peak memory.
+# A launcher (such as wine, or qemu-user with its sysroot) runs PROGRAM when
+# given, in every case. A Windows program writes CR LF line ends; the
+# expected output is adjusted to that. Every run is bounded by a time limit
+# (RUN_TIME_LIMIT seconds, 300 by default), so that a program that hangs, or
+# never opens its input, fails its case instead of stopping the suite.
+# MEMORY_UNBOUNDED set (sanitizer builds) leaves out the bound on peak
+# memory, and so does a launcher, whose own memory would be counted.
 set -u
 
 program=$(realpath "$1")
@@ -14,28 +18,60 @@ shift
 launcher=("$@")
 crlf=false
 [[ $program == *.exe ]] && crlf=true
+limit=${RUN_TIME_LIMIT:-300}
 
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+writer=
+cleanup() {
+    [[ -n $writer ]] && stop_writer
+    rm -rf "$scratch"
+}
+trap cleanup EXIT
 passed=0
 failed=0
 skipped=0
 
-# Runs the program in a fresh folder holding input.txt with the given bytes
-# (printf format); the words NONE, DIRECTORY and UNREADABLE stand for no
-# input.txt, a directory of that name, and a record without read permission.
-run_program() {
-    local input=$1
-    shift
+# The program through the launcher, in the current folder, bounded in time.
+launch() {
+    timeout -k 10 "$limit" "${launcher[@]}" "$program" "$@"
+}
+
+# A fresh run folder holding input.txt with the given bytes (printf format);
+# the words NONE, DIRECTORY, UNREADABLE and FIFO stand for no input.txt, a
+# directory of that name, a record without read permission, and a named pipe.
+prepare() {
     rm -rf "$scratch/run" && mkdir "$scratch/run"
-    case $input in
+    case $1 in
     NONE) ;;
     DIRECTORY) mkdir "$scratch/run/input.txt" ;;
     UNREADABLE) printf "$record" >"$scratch/run/input.txt" && chmod 000 "$scratch/run/input.txt" ;;
-    *) printf -- "$input" >"$scratch/run/input.txt" ;;
+    FIFO) mkfifo "$scratch/run/input.txt" ;;
+    *) printf -- "$1" >"$scratch/run/input.txt" ;;
     esac
-    (cd "$scratch/run" && "${launcher[@]}" "$program" "$@" >../stdout 2>../stderr)
+}
+
+# Runs the program on the given input (as for prepare) with the given
+# arguments; its output goes to $scratch/stdout and $scratch/stderr.
+run_program() {
+    prepare "$1"
+    shift
+    (cd "$scratch/run" && launch "$@" >../stdout 2>../stderr)
     status=$?
+}
+
+# A writer feeding the named pipe in the background ends with the case,
+# even when the program never opened the pipe.
+stop_writer() {
+    kill "$writer" 2>/dev/null
+    pkill -P "$writer" 2>/dev/null
+    wait "$writer" 2>/dev/null
+    writer=
+}
+
+# skip NAME REASON: a case left out here, named and counted.
+skip() {
+    skipped=$((skipped + 1))
+    echo "skipped: $1 ($2)"
 }
 
 # tally NAME CONDITION...: counts a case that checks its own outcome.
@@ -79,6 +115,15 @@ check() {
 
 record='3351.1234,15112.3456\n'
 row='-33.852057, 151.205760\n'
+
+# A program that cannot start (a wrong launcher, a missing emulator or
+# sysroot) would fail every case: say so once, and stop.
+run_program NONE
+if ! cmp -s <(expected_text 'latitude, longitude\n') "$scratch/stdout"; then
+    echo "end_to_end: cannot run $program${launcher[*]:+ with ${launcher[*]}} (exit status $status):"
+    cat "$scratch/stderr"
+    exit 1
+fi
 
 check "one record" "$record" "$row" "" 0
 check "empty file" "" "" "" 0
@@ -136,45 +181,53 @@ fi
 if [[ $(id -u) != 0 ]]; then
     check "input.txt unreadable" UNREADABLE "" "Error opening file: Permission denied\n" 1
 else
-    skipped=$((skipped + 1)); echo "skipped: input.txt unreadable (running as root)"
+    skip "input.txt unreadable" "running as root"
 fi
 
-if ! $crlf; then
-    rm -rf "$scratch/run" && mkdir "$scratch/run" && printf "$record" >"$scratch/run/input.txt"
-    (cd "$scratch/run" && "$program" >/dev/full 2>../stderr); status=$?
-    reported_no_space() {
-        [[ $(cat "$scratch/stderr") == "Error writing output: No space left on device" && $status == 1 ]]
-    }
-    tally "standard output on /dev/full" reported_no_space
+prepare "$record"
+(cd "$scratch/run" && launch >/dev/full 2>../stderr); status=$?
+reported_no_space() {
+    [[ $(tr -d '\r' <"$scratch/stderr") == "Error writing output: No space left on device" && $status == 1 ]]
+}
+tally "standard output on /dev/full" reported_no_space
 
-    # A 1 GiB line without a newline, fed through a pipe so that it never
-    # lands on disk: one record, and memory stays small.
-    if [[ -x /usr/bin/time ]]; then
-        rm -rf "$scratch/run" && mkdir "$scratch/run" && mkfifo "$scratch/run/input.txt"
-        { head -c $((1 << 30)) /dev/zero | tr '\0' 7; printf "\n$record"; } >"$scratch/run/input.txt" &
-        (cd "$scratch/run" && /usr/bin/time -f %M -o ../peak "$program" >../stdout 2>../stderr); status=$?
-        wait
-        peak_kib=$(cat "$scratch/peak")
-        one_record_in_little_memory() {
-            [[ $(cat "$scratch/stdout") == $'latitude, longitude\n-77777778.283333, 777777778.283333\n-33.852057, 151.205760' \
-               && ! -s $scratch/stderr && $status == 0 && ($peak_kib -lt 8192 || -n ${MEMORY_UNBOUNDED:-}) ]]
-        }
+# A 1 GiB line without a newline, fed through a pipe so that it never lands
+# on disk: one record, and memory stays small.
+if [[ -x /usr/bin/time ]]; then
+    prepare FIFO
+    { head -c $((1 << 30)) /dev/zero | tr '\0' 7; printf "\n$record"; } >"$scratch/run/input.txt" &
+    writer=$!
+    (cd "$scratch/run" && /usr/bin/time -f %M -o ../peak timeout -k 10 "$limit" "${launcher[@]}" "$program" \
+        >../stdout 2>../stderr); status=$?
+    stop_writer
+    peak_kib=$(tail -1 "$scratch/peak")
+    memory_bounded=true
+    [[ -n ${MEMORY_UNBOUNDED:-} || ${#launcher[@]} -gt 0 ]] && memory_bounded=false
+    one_record_in_little_memory() {
+        cmp -s <(expected_text 'latitude, longitude\n-77777778.283333, 777777778.283333\n-33.852057, 151.205760\n') \
+            "$scratch/stdout" && [[ ! -s $scratch/stderr && $status == 0 ]] \
+            && { ! $memory_bounded || [[ $peak_kib -lt 8192 ]]; }
+    }
+    if $memory_bounded; then
         tally "a 1 GiB line (peak $peak_kib KiB)" one_record_in_little_memory
     else
-        skipped=$((skipped + 1)); echo "skipped: a 1 GiB line (no /usr/bin/time)"
+        tally "a 1 GiB line (peak memory not bounded here)" one_record_in_little_memory
     fi
-
-    # A reader that goes away early: the program ends by the broken pipe
-    # signal, or, where that signal is ignored, reports the failed write.
-    rm -rf "$scratch/run" && mkdir "$scratch/run"
-    for ((i = 0; i < 200000; i++)); do printf '%s\n' 3351.1234,15112.3456; done >"$scratch/run/input.txt"
-    (cd "$scratch/run" && timeout 60 "$program" 2>../stderr | head -c 100 >/dev/null; exit "${PIPESTATUS[0]}"); status=$?
-    ended_quietly_or_reported() {
-        [[ ($status == 141 && ! -s $scratch/stderr) \
-           || ($status == 1 && $(cat "$scratch/stderr") == "Error writing output: Broken pipe") ]]
-    }
-    tally "a reader that closes early (status $status)" ended_quietly_or_reported
+else
+    skip "a 1 GiB line" "no /usr/bin/time"
 fi
+
+# A reader that goes away early: the program ends by the broken pipe signal,
+# or, where that signal is ignored or unknown (Windows), reports the failed
+# write.
+prepare ""
+yes 3351.1234,15112.3456 | head -n 200000 >"$scratch/run/input.txt"
+(cd "$scratch/run" && launch 2>../stderr | head -c 100 >/dev/null; exit "${PIPESTATUS[0]}"); status=$?
+ended_quietly_or_reported() {
+    [[ ($status == 141 && ! -s $scratch/stderr) \
+       || ($status == 1 && $(tr -d '\r' <"$scratch/stderr") == "Error writing output: "*) ]]
+}
+tally "a reader that closes early (status $status)" ended_quietly_or_reported
 
 echo "end_to_end: $passed passed, $failed failed, $skipped skipped"
 [[ $failed == 0 ]]
