@@ -1,8 +1,10 @@
 # Cross-builds the Windows console program with Debian's MinGW-w64 (package
 # g++-mingw-w64-x86-64; its posix thread model, which the tests need),
-# statically linked so that the .exe needs no DLL beside it.
+# statically linked so that the .exe needs no DLL beside it. The programs,
+# the tests among them, run under Wine (package wine), quietly:
 #
 #   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+#   cmake --build build-windows -j && ctest --test-dir build-windows -j "$(nproc)"
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -17,3 +19,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+
+set(CMAKE_CROSSCOMPILING_EMULATOR env WINEDEBUG=-all wine)

@@ -3,13 +3,17 @@
 // against the rule and "%f"; and on every latitude field and millions of
 // five-decimal longitudes, the software extended-precision path against the
 // x87 unit.
-// Labelled "exhaustive": CI runs it once.
+// Labelled "exhaustive": CI runs it once. EXHAUSTIVE_STRIDE=N in the
+// environment takes every N-th field of each range instead, a slice for slow
+// machines and emulators (N prime to 10 visits every last digit, so that
+// halfway fields come up too); the counts printed say how many were compared.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cfloat>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -35,29 +39,31 @@ void count(bool same, std::uint64_t index, comparison* result)
     }
 }
 
-template <typename Work>
-void on_all_cores(std::uint64_t count, Work work)
+std::uint64_t stride()
 {
+    const char* setting = std::getenv("EXHAUSTIVE_STRIDE");
+    const unsigned long long value = setting == nullptr ? 1 : std::strtoull(setting, nullptr, 10);
+    return value == 0 ? 1 : value;
+}
+
+// Calls work(i) for i from 0 to count - 1 (every stride-th one), spread over
+// the cores; returns how many it called.
+template <typename Work>
+std::uint64_t on_all_cores(std::uint64_t count, Work work)
+{
+    const std::uint64_t step = stride();
+    const std::uint64_t calls = (count + step - 1) / step;
     const unsigned cores = std::thread::hardware_concurrency() == 0 ? 2 : std::thread::hardware_concurrency();
     std::vector<std::thread> threads;
     for (unsigned core = 0; core < cores; ++core) {
         threads.emplace_back([=] {
-            for (std::uint64_t i = count * core / cores; i < count * (core + 1) / cores; ++i)
-                work(i);
+            for (std::uint64_t call = calls * core / cores; call < calls * (core + 1) / cores; ++call)
+                work(call * step);
         });
     }
     for (auto& thread : threads)
         thread.join();
-}
-
-// The digits of the i-th random longitude field, 00000.00000 to 17999.99999:
-// splitmix64 of i, so that cores share no state and need no seeding.
-std::uint64_t random_five_decimal_longitude(std::uint64_t i)
-{
-    std::uint64_t z = (i + 1) * 0x9e3779b97f4a7c15u;
-    z = (z ^ z >> 30) * 0xbf58476d1ce4e5b9u;
-    z = (z ^ z >> 27) * 0x94d049bb133111ebu;
-    return (z ^ z >> 31) % 1800000000u;
+    return calls;
 }
 
 // The field's text: digits of n, a point after the first integer_digits,
@@ -104,11 +110,11 @@ std::uint64_t compare_integer_path_on_every(std::uint64_t fields, int integer_di
                                             double power, const char* name)
 {
     comparison left, result;
-    on_all_cores(fields, [&](std::uint64_t n) {
+    const std::uint64_t compared = on_all_cores(fields, [&](std::uint64_t n) {
         compare_integer_path(n, integer_digits, fraction_digits, power, &left, &result);
     });
     std::printf("%s: %llu fields, %llu left to the general path, %llu different\n", name,
-                static_cast<unsigned long long>(fields), static_cast<unsigned long long>(left.different.load()),
+                static_cast<unsigned long long>(compared), static_cast<unsigned long long>(left.different.load()),
                 static_cast<unsigned long long>(result.different.load()));
     EXPECT_EQ(result.different.load(), 0u) << name << ": first at field " << result.first_different.load();
     return left.different.load();
@@ -126,10 +132,20 @@ TEST(Exhaustive, IntegerPathMatchesTheRuleOnEveryFiveDecimalLongitudeField)
 {
     const std::uint64_t fields = 1800000001;
     const std::uint64_t left = compare_integer_path_on_every(fields, 5, 5, 1e5, "longitude fields ddddd.ddddd to 18000");
-    EXPECT_LT(left, fields / 5);
+    EXPECT_LT(left, fields / stride() / 5);
 }
 
 #if LDBL_MANT_DIG == 64
+
+// The digits of the i-th random longitude field, 00000.00000 to 17999.99999:
+// splitmix64 of i, so that cores share no state and need no seeding.
+std::uint64_t random_five_decimal_longitude(std::uint64_t i)
+{
+    std::uint64_t z = (i + 1) * 0x9e3779b97f4a7c15u;
+    z = (z ^ z >> 30) * 0xbf58476d1ce4e5b9u;
+    z = (z ^ z >> 27) * 0x94d049bb133111ebu;
+    return (z ^ z >> 31) % 1800000000u;
+}
 
 void compare(double packed, std::uint64_t index, comparison* result)
 {
@@ -144,12 +160,12 @@ TEST(Exhaustive, SoftwareMatchesHardwareOnEveryLatitudeField)
     // division of exact doubles gives (as the field reader computes it).
     constexpr std::uint64_t fields = 100000000;
     comparison result;
-    on_all_cores(fields, [&](std::uint64_t n) {
+    const std::uint64_t compared = on_all_cores(fields, [&](std::uint64_t n) {
         compare(static_cast<double>(n) / 1e4, n, &result);
         compare(-static_cast<double>(n) / 1e4, n, &result);
     });
     std::printf("latitude fields: %llu values compared, %llu different\n",
-                static_cast<unsigned long long>(2 * fields), static_cast<unsigned long long>(result.different.load()));
+                static_cast<unsigned long long>(2 * compared), static_cast<unsigned long long>(result.different.load()));
     EXPECT_EQ(result.different.load(), 0u) << "first at field " << result.first_different.load();
 }
 
@@ -157,12 +173,12 @@ TEST(Exhaustive, SoftwareMatchesHardwareOnRandomFiveDecimalLongitudes)
 {
     constexpr std::uint64_t fields = 20000000;
     comparison result;
-    on_all_cores(fields, [&](std::uint64_t i) {
+    const std::uint64_t compared = on_all_cores(fields, [&](std::uint64_t i) {
         const std::uint64_t n = random_five_decimal_longitude(i);
         compare(static_cast<double>(n) / 1e5, n, &result);
     });
     std::printf("five-decimal longitude fields: %llu values compared, %llu different\n",
-                static_cast<unsigned long long>(fields), static_cast<unsigned long long>(result.different.load()));
+                static_cast<unsigned long long>(compared), static_cast<unsigned long long>(result.different.load()));
     EXPECT_EQ(result.different.load(), 0u) << "first at field " << result.first_different.load();
 }
 

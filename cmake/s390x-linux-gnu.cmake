@@ -1,0 +1,23 @@
+# Cross-builds for IBM Z Linux, a big-endian machine, with Debian's cross
+# compiler (package g++-s390x-linux-gnu) and runs the programs, the tests
+# among them, under qemu-user (package qemu-user) with the cross compiler's
+# own libraries:
+#
+#   cmake -S . -B build-s390x -DCMAKE_TOOLCHAIN_FILE=cmake/s390x-linux-gnu.cmake
+#   cmake --build build-s390x -j && ctest --test-dir build-s390x -j "$(nproc)"
+#
+# long double is the 128-bit format here, so the build takes the software
+# extended-precision path.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR s390x)
+
+set(CMAKE_C_COMPILER s390x-linux-gnu-gcc)
+set(CMAKE_CXX_COMPILER s390x-linux-gnu-g++)
+
+set(CMAKE_FIND_ROOT_PATH /usr/s390x-linux-gnu)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-s390x -L /usr/s390x-linux-gnu)
