@@ -2,8 +2,8 @@
 // library's way of doing the same, so that the hand-written code shows what it
 // pays for itself:
 //   reading a field's number: read_decimal_prefix against strtod;
-//   converting a field: to_decimal_degrees as a whole, and rounded_millionths,
-//   the integer path of the usual field;
+//   converting a field: to_decimal_degrees as a whole, and the integer path
+//   of the usual field, in vectors and in words;
 //   formatting a value: format_fixed6 against to_chars and snprintf, and
 //   format_millionths.
 #include <benchmark/benchmark.h>
@@ -18,6 +18,7 @@
 
 #include "field_conversion.h"
 #include "fixed_format.h"
+#include "usual_field.h"
 
 namespace {
 
@@ -89,32 +90,72 @@ void convert_field(benchmark::State& state)
 BENCHMARK(convert_field);
 
 // The whole sample an iteration, fields independent of each other, as the
-// record path converts them; each field has room to be read past, as in the
-// record reader.
-template <typename Convert>
-void convert_fields_to_millionths(benchmark::State& state, Convert convert)
+// record path converts them: each field read in the given way and rounded,
+// with room to be read past, as in the record reader.
+struct field_sample {
+    std::vector<std::string> texts;
+    std::vector<std::uint64_t> millionths;
+};
+
+field_sample usual_field_sample()
 {
-    std::vector<std::string> fields;
+    field_sample sample;
     for (const auto& field : sample_fields())
-        fields.push_back(field + std::string(field_overread, ' '));
-    std::vector<std::uint64_t> millionths(fields.size());
-    for (auto _ : state) {
-        for (std::size_t i = 0; i < fields.size(); ++i)
-            convert(fields[i].data(), fields[i].size() - field_overread, &millionths[i]);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * fields.size()));
+        sample.texts.push_back(field + std::string(field_overread, ' '));
+    sample.millionths.resize(sample.texts.size());
+    return sample;
 }
 
+template <typename Read>
+inline void convert_sample(field_sample* sample, Read read)
+{
+    for (std::size_t i = 0; i < sample->texts.size(); ++i) {
+        usual_number number;
+        if (read(sample->texts[i].data(), sample->texts[i].size() - field_overread, &number))
+            round_to_millionths(number, &sample->millionths[i]);
+    }
+}
+
+void convert_sample_in_words(field_sample* sample)
+{
+    convert_sample(sample, read_usual_field_in_words);
+}
+
+#if HAVE_VECTOR_PATH
+__attribute__((target("ssse3"))) void convert_sample_in_vectors(field_sample* sample)
+{
+    convert_sample(sample, [](const char* text, std::size_t length, usual_number* number)
+                               __attribute__((target("ssse3"))) {
+                                   return read_usual_field_in_vectors(text, length, number);
+                               });
+}
+#endif
+
+void convert_fields_to_millionths(benchmark::State& state, void (*convert)(field_sample*))
+{
+    field_sample sample = usual_field_sample();
+    for (auto _ : state) {
+        convert(&sample);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * sample.texts.size()));
+}
+
+#if HAVE_VECTOR_PATH
 void convert_field_to_millionths(benchmark::State& state)
 {
-    convert_fields_to_millionths(state, rounded_millionths);
+    if (!processor_has_vectors()) {
+        state.SkipWithError("no SSSE3 here");
+        return;
+    }
+    convert_fields_to_millionths(state, convert_sample_in_vectors);
 }
 BENCHMARK(convert_field_to_millionths);
+#endif
 
 void convert_field_to_millionths_in_words(benchmark::State& state)
 {
-    convert_fields_to_millionths(state, rounded_millionths_in_words);
+    convert_fields_to_millionths(state, convert_sample_in_words);
 }
 BENCHMARK(convert_field_to_millionths_in_words);
 

@@ -28,23 +28,6 @@ bool read_decimal_prefix(const char* text, std::size_t length, double* value);
 // where the build selects SOFTWARE_EXTENDED_PRECISION.
 double degrees_from_packed(double packed);
 
-// The result of the usual field (1 to 6 digits, a point and 1 to 6 digits,
-// as in "3351.1234," or "15112.3456"), as "%f" rounds it, in whole
-// millionths of a degree: the same text as the rule and "%f" give, worked
-// out from the digits alone, several times faster. False for any other field
-// and for the few whose result lies halfway between two millionths; the
-// general path converts those.
-// It reads past the field's end: field_overread bytes after it must be
-// readable, whatever they hold.
-constexpr std::size_t field_overread = 8;
-bool rounded_millionths(const char* text, std::size_t length, std::uint64_t* millionths);
-
-// Its two ways, side by side, so that they can be compared: in 64-bit words,
-// and in SSSE3 vectors, which it takes where the processor has them. Where a
-// way is missing, the other stands in.
-bool rounded_millionths_in_words(const char* text, std::size_t length, std::uint64_t* millionths);
-bool rounded_millionths_in_vectors(const char* text, std::size_t length, std::uint64_t* millionths);
-
 // The two ways, side by side, so that they can be compared; the hardware one
 // exists where long double is the 80-bit format.
 double degrees_from_packed_in_software(double packed);

@@ -24,15 +24,15 @@ std::size_t record_length(std::uint64_t line_length, char last)
 
 #if defined(__SSE2__)
 // The bytes before the newline of the line at text when it is a full line:
-// the record's columns but the last, then the newline, or a carriage return
-// and the newline. 0 for any other line, which memchr finds. Two loads and
-// compares instead of memchr's search (measured in bench/).
+// its columns, then the newline, or a carriage return and the newline. 0 for
+// any other line, which memchr finds. Two loads and compares instead of
+// memchr's search (measured in bench/).
 std::size_t full_line_length(const char* text, std::size_t available)
 {
-    static_assert(record_width > 16 && record_width + 1 <= 32, "two overlapping 16-byte loads cover a full line");
-    if (available < record_width)
+    static_assert(full_line_columns >= 16 && full_line_columns + 2 <= 32, "two overlapping 16-byte loads cover a full line");
+    if (available <= full_line_columns)
         return 0;
-    const std::size_t length = text[record_width - 1] == '\r' ? record_width : record_width - 1;
+    const std::size_t length = text[full_line_columns] == '\r' ? full_line_columns + 1 : full_line_columns;
     if (available <= length)
         return 0;
     const __m128i newline = _mm_set1_epi8('\n');

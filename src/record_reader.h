@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "field_conversion.h"
+#include "usual_field.h"
 
 // The record layout. Columns count from 0; the fields meet with no gap and
 // text after the last column is ignored.
@@ -16,6 +17,9 @@ constexpr std::size_t longitude_width = 11;
 constexpr std::size_t record_width = longitude_column + longitude_width;
 static_assert(latitude_width <= max_field_length && longitude_width <= max_field_length,
               "a field must fit what the conversion reads");
+// A full line: every column but the last, then the line end, as receivers
+// write records ("3351.1234,15112.3456" and a newline fill the 21 columns).
+constexpr std::size_t full_line_columns = record_width - 1;
 
 // Where the bytes come from. read stores up to capacity bytes and returns how
 // many (0 at the end of the input), or -1 on an error, with errno set.
@@ -61,6 +65,25 @@ void start_reading(record_reader* reader, byte_source source);
 // (reader->failed). A last line without a newline is a line; a line is never
 // held whole, whatever its length.
 bool next_line(record_reader* reader, record_line* line);
+
+// For a caller that reads whole lines itself: the reader's unread input from
+// its position, when at least wanted bytes of it are in the block and no
+// line is carried over from the block before; null otherwise. Up to
+// field_overread bytes past them may be read too.
+inline const char* unread_input(const record_reader* reader, std::size_t wanted)
+{
+    return reader->carried_length == 0 && reader->filled - reader->position >= wanted
+        ? reader->block + reader->position
+        : nullptr;
+}
+
+// Takes a whole line of the given length, its end included, from the unread
+// input, as next_line would have.
+inline void take_line(record_reader* reader, std::size_t length)
+{
+    reader->position += length;
+    ++reader->line_count;
+}
 
 // True when the line's columns hold only white space: such a line is no record.
 bool is_blank(const record_line& line);

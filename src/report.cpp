@@ -3,6 +3,8 @@
 #include <cstdint>
 
 #include "field_conversion.h"
+#include "usual_field.h"
+#include "usual_record.h"
 
 namespace {
 
@@ -33,38 +35,112 @@ static_assert(2 * batch_size <= 256, "a field's index fits a byte");
 void read_number(record_batch* batch, int index, const field_text& field)
 {
     batch->unrounded[batch->unrounded_count++] = static_cast<std::uint8_t>(index);
-    double* number = &batch->values[index].degrees;
-    *number = 0; // a field without a number converts to 0
-    batch->has_number[index] = read_decimal_prefix(field.text, field.length, number);
+    row_value* value = &batch->values[index];
+    value->rounded = false;
+    value->degrees = 0; // a field without a number converts to 0
+    batch->has_number[index] = read_decimal_prefix(field.text, field.length, &value->degrees);
     batch->without_number += !batch->has_number[index];
 }
 
-// The usual field straight to its rounded degrees; any other to its number.
-inline void read_field(record_batch* batch, int index, const field_text& field)
+// The ways of reading the usual field, chosen once for the run: in words,
+// field by field; in vectors, also whole records of a shape met before.
+struct in_words {
+    struct shapes {};
+    static void start(shapes*) {}
+    static bool read(const field_text& field, usual_number* number, usual_field_shape*)
+    {
+        return read_usual_field_in_words(field.text, field.length, number);
+    }
+    static std::size_t read_known(const shapes&, const char*, usual_number*, usual_number*) { return 0; }
+    static void learn(shapes*, const char*, const record_line&, const usual_field_shape&, const usual_field_shape&) {}
+};
+
+#if HAVE_VECTOR_PATH
+struct in_vectors {
+    using shapes = record_shapes;
+    static void start(shapes* known) { forget_record_shapes(known); }
+    __attribute__((target("ssse3"))) static bool read(const field_text& field, usual_number* number,
+                                                      usual_field_shape* shape)
+    {
+        return read_usual_field_in_vectors(field.text, field.length, number, shape);
+    }
+    __attribute__((target("ssse3"))) static std::size_t read_known(const shapes& known, const char* text,
+                                                                   usual_number* latitude, usual_number* longitude)
+    {
+        return read_known_record(known, text, latitude, longitude);
+    }
+    __attribute__((target("ssse3"))) static void learn(shapes* known, const char* text, const record_line& line,
+                                                       const usual_field_shape& latitude,
+                                                       const usual_field_shape& longitude)
+    {
+        learn_record_shape(known, text, line, latitude, longitude);
+    }
+};
+#endif
+
+// A usual field's number to its rounded degrees, or, where it lies halfway,
+// to the number for convert_batch.
+inline void settle(record_batch* batch, int index, const usual_number& number)
 {
     row_value* value = &batch->values[index];
-    value->rounded = rounded_millionths(field.text, field.length, &value->millionths);
     batch->has_number[index] = true;
-    if (!value->rounded)
+    value->negative = number.negative;
+    value->rounded = round_to_millionths(number, &value->millionths);
+    if (!value->rounded) {
+        value->degrees = packed_number(number);
+        batch->unrounded[batch->unrounded_count++] = static_cast<std::uint8_t>(index);
+    }
+}
+
+// A usual field as settle has it, any other to its number; true for a usual
+// one, whose shape the way may give.
+template <typename Way>
+inline bool read_field(record_batch* batch, int index, const field_text& field, usual_field_shape* shape)
+{
+    usual_number number;
+    if (!Way::read(field, &number, shape)) {
         read_number(batch, index, field);
+        return false;
+    }
+    settle(batch, index, number);
+    return true;
 }
 
 // Fills the batch with the next records; false once the input has ended.
-bool read_batch(record_reader* reader, record_batch* batch)
+// A line of a known shape is read whole; any other line by its fields, and
+// its shape learnt when both were usual.
+template <typename Way>
+bool read_batch(record_reader* reader, typename Way::shapes* known, record_batch* batch)
 {
     batch->count = 0;
     batch->without_number = 0;
     batch->unrounded_count = 0;
-    record_line line;
     while (batch->count < batch_size) {
+        const int record = batch->count;
+        const char* const ahead = unread_input(reader, known_record_reach);
+        if (ahead != nullptr) {
+            usual_number latitude, longitude;
+            const std::size_t length = Way::read_known(*known, ahead, &latitude, &longitude);
+            if (length != 0) {
+                take_line(reader, length);
+                settle(batch, 2 * record, latitude);
+                settle(batch, 2 * record + 1, longitude);
+                ++batch->count;
+                continue;
+            }
+        }
+        record_line line;
         if (!next_line(reader, &line))
             return false;
         if (is_blank(line))
             continue;
-        const int record = batch->count++;
-        read_field(batch, 2 * record, latitude_field(line));
-        read_field(batch, 2 * record + 1, longitude_field(line));
+        ++batch->count;
         batch->line_numbers[record] = line.number;
+        usual_field_shape latitude, longitude;
+        const bool usual = read_field<Way>(batch, 2 * record, latitude_field(line), &latitude)
+                         & read_field<Way>(batch, 2 * record + 1, longitude_field(line), &longitude);
+        if (usual && ahead != nullptr)
+            Way::learn(known, ahead, line, latitude, longitude);
     }
     return true;
 }
@@ -90,15 +166,46 @@ void write_batch(const record_batch& batch, report_writer* writer, const char* i
         write_row(writer, batch.values[2 * record], batch.values[2 * record + 1]);
 }
 
+template <typename Way>
+void convert_all(record_reader* reader, report_writer* writer, const char* input_name, std::FILE* warnings)
+{
+    typename Way::shapes known;
+    Way::start(&known);
+    record_batch batch;
+    bool more = true;
+    while (more && !writer->failed) {
+        more = read_batch<Way>(reader, &known, &batch);
+        convert_batch(&batch);
+        write_batch(batch, writer, input_name, warnings);
+    }
+}
+
+// The whole record path in one function for each way, so that the way's
+// reading inlines into it: the vectors' only where the function itself may
+// use SSSE3.
+__attribute__((flatten)) void convert_all_in_words(record_reader* reader, report_writer* writer,
+                                                   const char* input_name, std::FILE* warnings)
+{
+    convert_all<in_words>(reader, writer, input_name, warnings);
+}
+
+#if HAVE_VECTOR_PATH
+__attribute__((target("ssse3"), flatten)) void convert_all_in_vectors(record_reader* reader, report_writer* writer,
+                                                                     const char* input_name, std::FILE* warnings)
+{
+    convert_all<in_vectors>(reader, writer, input_name, warnings);
+}
+#endif
+
 } // namespace
 
 void convert_records(record_reader* reader, report_writer* writer, const char* input_name, std::FILE* warnings)
 {
-    record_batch batch;
-    bool more = true;
-    while (more && !writer->failed) {
-        more = read_batch(reader, &batch);
-        convert_batch(&batch);
-        write_batch(batch, writer, input_name, warnings);
+#if HAVE_VECTOR_PATH
+    if (processor_has_vectors()) {
+        convert_all_in_vectors(reader, writer, input_name, warnings);
+        return;
     }
+#endif
+    convert_all_in_words(reader, writer, input_name, warnings);
 }

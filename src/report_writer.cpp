@@ -39,14 +39,19 @@ void write_row(report_writer* writer, const row_value& latitude, const row_value
         hand_on(writer);
     char* out = writer->buffer + writer->used;
     if (latitude.rounded) {
-        *out++ = '-'; // also for 0, as "%f" writes -0.0
-        out = format_millionths(out, latitude.millionths);
+        *out = '-'; // also for 0, as "%f" writes -0.0
+        out = format_millionths(out + !latitude.negative, latitude.millionths);
     } else {
         out = format_fixed6(out, -latitude.degrees);
     }
     *out++ = ',';
     *out++ = ' ';
-    out = longitude.rounded ? format_millionths(out, longitude.millionths) : format_fixed6(out, longitude.degrees);
+    if (longitude.rounded) {
+        *out = '-';
+        out = format_millionths(out + longitude.negative, longitude.millionths);
+    } else {
+        out = format_fixed6(out, longitude.degrees);
+    }
     *out++ = '\n';
     writer->used = static_cast<std::size_t>(out - writer->buffer);
 }

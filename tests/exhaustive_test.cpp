@@ -1,8 +1,8 @@
-// On every latitude field ddmm.mmmm and every longitude field dddmm.mmmm and
-// dddmm.mmmmm: the integer path of the usual field, in words and in vectors,
-// against the rule and "%f"; and on every latitude field and millions of
-// five-decimal longitudes, the software extended-precision path against the
-// x87 unit.
+// On every latitude field ddmm.mmmm, unsigned and negative, every longitude
+// field dddmm.mmmm and dddmm.mmmmm, and every signed dddmm.mmm: the integer
+// path of the usual field, in words and in vectors, against the rule and
+// "%f"; and on every latitude field and millions of five-decimal longitudes,
+// the software extended-precision path against the x87 unit.
 // Labelled "exhaustive": CI runs it once. EXHAUSTIVE_STRIDE=N in the
 // environment takes every N-th field of each range instead, a slice for slow
 // machines and emulators (N prime to 10 visits every last digit, so that
@@ -21,6 +21,8 @@
 
 #include "field_conversion.h"
 #include "fixed_format.h"
+#include "usual_field.h"
+#include "usual_field_ways.h"
 
 namespace {
 
@@ -66,73 +68,109 @@ std::uint64_t on_all_cores(std::uint64_t count, Work work)
     return calls;
 }
 
-// The field's text: digits of n, a point after the first integer_digits,
-// then a separator where the columns leave room for one.
-std::string field_text(std::uint64_t n, int integer_digits, int fraction_digits)
+// The field's text: the prefix (blanks or a sign), the digits of n with a
+// point after the first integer_digits, then a separator where the columns
+// leave room for one.
+std::string field_text(const std::string& prefix, std::uint64_t n, int integer_digits, int fraction_digits)
 {
-    std::string text(static_cast<std::size_t>(integer_digits + 1 + fraction_digits), '.');
+    std::string digits(static_cast<std::size_t>(integer_digits + 1 + fraction_digits), '.');
     for (int i = integer_digits + fraction_digits; i >= 0; --i) {
         if (i == integer_digits)
             continue;
-        text[static_cast<std::size_t>(i)] = static_cast<char>('0' + n % 10);
+        digits[static_cast<std::size_t>(i)] = static_cast<char>('0' + n % 10);
         n /= 10;
     }
+    const std::string text = prefix + digits;
     return text.size() < max_field_length ? text + "," : text;
 }
 
-// The integer path, both ways, where it takes the field, gives the text the
-// rule and "%f" give. The text has room past the field, as the record
-// reader's buffers have, filled with digits that must not be read as its.
-void compare_integer_path(std::uint64_t n, int integer_digits, int fraction_digits, double power,
-                          comparison* taken, comparison* result)
+struct field_shape {
+    const char* name;
+    const char* prefix;
+    int integer_digits;
+    int fraction_digits;
+};
+
+// Both ways of the integer path take the field, agree, and give the text
+// the rule and "%f" give: the rounded millionths, or for a field that lies
+// halfway, the rule on the number they read. The text has room past the
+// field, as the record reader's buffers have, filled with digits that must
+// not be read as its.
+void compare_integer_path(const field_shape& shape, std::uint64_t n, double power, comparison* halfway,
+                          comparison* result)
 {
-    const std::string field = field_text(n, integer_digits, fraction_digits);
+    const std::string field = field_text(shape.prefix, n, shape.integer_digits, shape.fraction_digits);
     const std::string text = field + std::string(field_overread, '7');
-    std::uint64_t by_words = 0, by_vectors = 0;
-    const bool words = rounded_millionths_in_words(text.data(), field.size(), &by_words);
-    const bool vectors = rounded_millionths_in_vectors(text.data(), field.size(), &by_vectors);
-    count(words, n, taken);
-    if (words != vectors || by_words != by_vectors) {
+    usual_number by_words{}, by_vectors{};
+    const bool words = read_usual_field_in_words(text.data(), field.size(), &by_words);
+    const bool vectors = read_usual_field_in_vectors_here(text.data(), field.size(), &by_vectors);
+    if (!words || !vectors || by_words.negative != by_vectors.negative
+        || by_words.whole_degrees != by_vectors.whole_degrees || by_words.minutes_e6 != by_vectors.minutes_e6) {
         count(false, n, result);
         return;
     }
-    if (!words)
+    const double number = (shape.prefix[0] == '-' ? -1.0 : 1.0) * (static_cast<double>(n) / power);
+    std::uint64_t millionths;
+    const bool rounded = round_to_millionths(by_words, &millionths);
+    count(rounded, n, halfway);
+    if (!rounded) { // the rule gets the very number the field reads as
+        count(packed_number(by_words) == number, n, result);
         return;
-    char by_integers[max_fixed6_length], by_rule[max_fixed6_length];
-    const std::string integers(by_integers, format_millionths(by_integers, by_words));
-    const std::string rule(by_rule, format_fixed6(by_rule, degrees_from_packed(static_cast<double>(n) / power)));
-    count(integers == rule, n, result);
+    }
+    char by_rule[max_fixed6_length];
+    const std::string rule(by_rule, format_fixed6(by_rule, degrees_from_packed(number)));
+    count(usual_field_text(by_words) == rule, n, result);
 }
 
 // Every field of the given shape, n from 0 to fields - 1; returns how many
-// the integer path left to the general one.
-std::uint64_t compare_integer_path_on_every(std::uint64_t fields, int integer_digits, int fraction_digits,
-                                            double power, const char* name)
+// lie halfway, left to the rule.
+std::uint64_t compare_integer_path_on_every(const field_shape& shape, std::uint64_t fields)
 {
-    comparison left, result;
+    double power = 1;
+    for (int i = 0; i < shape.fraction_digits; ++i)
+        power *= 10;
+    comparison halfway, result;
     const std::uint64_t compared = on_all_cores(fields, [&](std::uint64_t n) {
-        compare_integer_path(n, integer_digits, fraction_digits, power, &left, &result);
+        compare_integer_path(shape, n, power, &halfway, &result);
     });
-    std::printf("%s: %llu fields, %llu left to the general path, %llu different\n", name,
-                static_cast<unsigned long long>(compared), static_cast<unsigned long long>(left.different.load()),
+    std::printf("%s: %llu fields, %llu halfway, %llu different\n", shape.name,
+                static_cast<unsigned long long>(compared), static_cast<unsigned long long>(halfway.different.load()),
                 static_cast<unsigned long long>(result.different.load()));
-    EXPECT_EQ(result.different.load(), 0u) << name << ": first at field " << result.first_different.load();
-    return left.different.load();
+    EXPECT_EQ(result.different.load(), 0u) << shape.name << ": first at field " << result.first_different.load();
+    return halfway.different.load();
 }
 
-// With four decimals no field lies halfway: every one is taken.
+// With four decimals no field lies halfway. Signs and blanks in front
+// change nothing but the sign.
 TEST(Exhaustive, IntegerPathMatchesTheRuleOnEveryFourDecimalField)
 {
-    EXPECT_EQ(compare_integer_path_on_every(100000000, 4, 4, 1e4, "latitude fields dddd.dddd"), 0u);
-    EXPECT_EQ(compare_integer_path_on_every(180000001, 5, 4, 1e4, "longitude fields ddddd.dddd to 18000"), 0u);
+    const field_shape shapes[] = {
+        {"latitude fields dddd.dddd", "", 4, 4},
+        {"latitude fields -dddd.dddd", "-", 4, 4},
+        {"longitude fields ddddd.dddd to 18000", "", 5, 4},
+    };
+    const std::uint64_t fields[] = {100000000, 100000000, 180000001};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(compare_integer_path_on_every(shapes[i], fields[i]), 0u);
 }
 
-// One five-decimal field in six lies halfway and is left to the general path.
+// One five-decimal field in six lies halfway.
 TEST(Exhaustive, IntegerPathMatchesTheRuleOnEveryFiveDecimalLongitudeField)
 {
     const std::uint64_t fields = 1800000001;
-    const std::uint64_t left = compare_integer_path_on_every(fields, 5, 5, 1e5, "longitude fields ddddd.ddddd to 18000");
-    EXPECT_LT(left, fields / stride() / 5);
+    const std::uint64_t halfway = compare_integer_path_on_every({"longitude fields ddddd.ddddd to 18000", "", 5, 5}, fields);
+    EXPECT_GT(halfway, fields / stride() / 7);
+    EXPECT_LT(halfway, fields / stride() / 5);
+}
+
+// The signed shape of 21-column lines: a sign or a blank, then three
+// decimals of minutes.
+TEST(Exhaustive, IntegerPathMatchesTheRuleOnEverySignedThreeDecimalLongitudeField)
+{
+    for (const char* prefix : {"-", " ", "+"}) {
+        const std::string name = std::string("longitude fields \"") + prefix + "ddddd.ddd\" to 18000";
+        EXPECT_EQ(compare_integer_path_on_every({name.c_str(), prefix, 5, 3}, 18000001), 0u);
+    }
 }
 
 #if LDBL_MANT_DIG == 64

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "millionths_text.h"
 #include "random_values.h"
+#include "reference_rule.h"
 
 namespace {
 
@@ -221,15 +221,6 @@ TEST(ReadDecimalPrefix, AgreesWithStrtodOnFieldShapedText)
     }
 }
 
-// Steps 2 to 4 written out as plainly as possible, as the oracle.
-double reference_degrees(double packed)
-{
-    const long double v = packed;
-    const int d = static_cast<int>(v / 100.0L);
-    const long double minutes = v - static_cast<long double>(d) * 100;
-    return static_cast<double>(minutes / 60 + d);
-}
-
 TEST(DegreesFromPacked, AgreesWithPlainExtendedArithmetic)
 {
     std::mt19937_64 random(7);
@@ -263,111 +254,6 @@ TEST(DegreesFromPacked, AgreesNextToEveryWholeDegree)
     }
 }
 
-
-// The rule and printf, as the oracle of the integer path: strtod, the steps
-// in long double, "%f".
-std::string reference_field_degrees(const char* text)
-{
-    return fixed6(reference_degrees(std::strtod(text, nullptr)));
-}
-
-// The integer path both ways, each called as the record path calls it: the
-// field's text followed by bytes it may read but must ignore (digits here,
-// which it would take if it did not).
-struct integer_path {
-    const char* name;
-    bool (*convert)(const char* text, std::size_t length, std::uint64_t* millionths);
-};
-const integer_path integer_paths[] = {
-    {"words", rounded_millionths_in_words},
-    {"vectors", rounded_millionths_in_vectors},
-};
-
-bool take(const integer_path& path, const std::string& field, std::uint64_t* millionths)
-{
-    const std::string text = field + std::string(field_overread, '7');
-    return path.convert(text.data(), field.size(), millionths);
-}
-
-TEST(RoundedMillionths, TakesTheUsualFieldAndLeavesTheRest)
-{
-    const conversion_case taken[] = {
-        {"3351.1234,", "33.852057"},
-        {"15112.3456", "151.205760"},
-        {"1130.99931", "11.516655"},
-        {"3375.0000,", "34.250000"}, // minutes beyond 60 carry, as in the rule
-        {"0000.0000,", "0.000000"},
-        {"00000.0003", "0.000005"},
-        {"99.999999,", "1.666667"},
-        {"123456.1234", "1234.935390"},
-        {"9.1,,,,,,,", "0.151667"},
-        {"3351.1234.5", "33.852057"},
-        {"3351.1234", "33.852057"}, // nothing after the digits
-    };
-    const char* const left[] = {
-        "-3351.1234", " 3351.1234", "+3351.1234", "3351.1234e1", "3351.1234e", "3351.12E-1", "3351,1234",
-        "1234567.123", "1.1234567", "99.9999999,", "3351.", ".12345678", "3351", "", "33.1",
-        // Exactly halfway between two millionths: 3 * 10^-5 minutes is
-        // 0.0000005 degrees.
-        "0000.00003,", "3351.00003,",
-    };
-    for (const auto& path : integer_paths) {
-        for (const auto& c : taken) {
-            std::uint64_t millionths = 0;
-            ASSERT_TRUE(take(path, c.field, &millionths)) << path.name << " \"" << c.field << '"';
-            EXPECT_EQ(millionths_text(millionths), c.degrees) << path.name << " \"" << c.field << '"';
-            EXPECT_EQ(millionths_text(millionths), reference_field_degrees(c.field)) << '"' << c.field << '"';
-        }
-        for (const char* field : left) {
-            std::uint64_t millionths = 0;
-            EXPECT_FALSE(take(path, field, &millionths)) << path.name << " \"" << field << '"';
-        }
-    }
-}
-
-// Every shape the integer path takes, with whatever may follow the number.
-// With four decimals or fewer no field lies halfway, so every such field
-// must be taken.
-TEST(RoundedMillionths, AgreesWithTheRuleAndPrintfOnGeneratedFields)
-{
-    const char after[] = ",\n .-+eEx0";
-    std::mt19937_64 random(2026);
-    int taken = 0, shaped_within_four_decimals = 0;
-    for (int i = 0; i < 2000000; ++i) {
-        const int integer_digits = 1 + static_cast<int>(random() % 6);
-        const int fraction_digits = 1 + static_cast<int>(random() % 8);
-        std::string field;
-        for (int j = 0; j < integer_digits; ++j)
-            field += static_cast<char>('0' + random() % 10);
-        field += '.';
-        for (int j = 0; j < fraction_digits; ++j)
-            field += static_cast<char>('0' + random() % 10);
-        while (field.size() < max_field_length && random() % 2 != 0)
-            field += after[random() % (sizeof after - 1)];
-        if (field.size() > max_field_length)
-            continue;
-
-        // A digit right after the number's own digits would belong to it.
-        const bool plain_end = field.size() == static_cast<std::size_t>(integer_digits + 1 + fraction_digits)
-                            || std::strchr("eE0", field[static_cast<std::size_t>(integer_digits + 1 + fraction_digits)]) == nullptr;
-        const bool always_taken = field.size() >= 8 && plain_end && fraction_digits <= 4;
-        shaped_within_four_decimals += always_taken;
-        std::uint64_t by_words = 0, by_vectors = 0;
-        const bool words = take(integer_paths[0], field, &by_words);
-        const bool vectors = take(integer_paths[1], field, &by_vectors);
-        ASSERT_EQ(words, vectors) << '"' << field << '"';
-        if (always_taken) {
-            ASSERT_TRUE(words) << '"' << field << '"';
-        }
-        if (words) {
-            ++taken;
-            ASSERT_EQ(by_words, by_vectors) << '"' << field << '"';
-            ASSERT_EQ(millionths_text(by_words), reference_field_degrees(field.c_str())) << '"' << field << '"';
-        }
-    }
-    EXPECT_GT(shaped_within_four_decimals, 100000);
-    EXPECT_GT(taken, shaped_within_four_decimals);
-}
 
 #if LDBL_MANT_DIG == 64
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "memory_stream.h"
+#include "reference_rule.h"
 
 namespace {
 
@@ -37,18 +38,6 @@ report_run run(memory_source& input, memory_sink& output)
         warning_text += static_cast<char>(c);
     std::fclose(warnings);
     return {output.data, warning_text, reader->failed, !flushed};
-}
-
-// The straightforward computation of one field: strtod on the columns, the
-// conversion steps in long double, printf's "%f".
-std::string reference_field(const std::string& columns, bool negate)
-{
-    const long double v = std::strtod(columns.c_str(), nullptr);
-    const int d = static_cast<int>(v / 100.0L);
-    const double degrees = static_cast<double>((v - static_cast<long double>(d) * 100) / 60 + d);
-    char text[64];
-    std::snprintf(text, sizeof text, "%f", negate ? -degrees : degrees);
-    return text;
 }
 
 std::string digits(std::mt19937_64& random, int count)
@@ -85,8 +74,8 @@ TEST(ConvertRecords, AgreesWithAStraightforwardComputation)
     for (int i = 0; i < 400000; ++i) {
         const std::string line = generated_line(random);
         input.data += line + (random() % 4 == 0 ? "\r\n" : "\n");
-        expected += reference_field(line.substr(latitude_column, latitude_width), true) + ", "
-                  + reference_field(line.substr(longitude_column), false) + "\n";
+        expected += reference_field_text(line.substr(latitude_column, latitude_width), true) + ", "
+                  + reference_field_text(line.substr(longitude_column)) + "\n";
     }
     input.piece_sizes = {4093, 1, 65536, 21, 100000};
     memory_sink output;
