@@ -27,14 +27,15 @@ struct record_batch {
     row_value values[2 * batch_size];
     // The fields the general path converts.
     int unrounded_count;
-    std::uint8_t unrounded[2 * batch_size];
+    // Not bytes: a byte store may alias anything, which would keep the
+    // reader's state out of registers in the loop that fills the batch.
+    int unrounded[2 * batch_size];
 };
-static_assert(2 * batch_size <= 256, "a field's index fits a byte");
 
 // A field the integer path leaves: its number, for convert_batch.
 void read_number(record_batch* batch, int index, const field_text& field)
 {
-    batch->unrounded[batch->unrounded_count++] = static_cast<std::uint8_t>(index);
+    batch->unrounded[batch->unrounded_count++] = index;
     row_value* value = &batch->values[index];
     value->rounded = false;
     value->degrees = 0; // a field without a number converts to 0
@@ -58,7 +59,7 @@ struct in_words {
 #if HAVE_VECTOR_PATH
 struct in_vectors {
     using shapes = record_shapes;
-    static void start(shapes* known) { forget_record_shapes(known); }
+    __attribute__((target("ssse3"))) static void start(shapes* known) { start_record_shapes(known); }
     __attribute__((target("ssse3"))) static bool read(const field_text& field, usual_number* number,
                                                       usual_field_shape* shape)
     {
@@ -88,7 +89,7 @@ inline void settle(record_batch* batch, int index, const usual_number& number)
     value->rounded = round_to_millionths(number, &value->millionths);
     if (!value->rounded) {
         value->degrees = packed_number(number);
-        batch->unrounded[batch->unrounded_count++] = static_cast<std::uint8_t>(index);
+        batch->unrounded[batch->unrounded_count++] = index;
     }
 }
 

@@ -1,14 +1,15 @@
-// Reading a whole usual record in one pass: a line of the record layout's
-// columns whose shape the run has met before.
+// Reading a whole usual record in one pass: a full line whose shape the run
+// has met before.
 //
 // Most files repeat a few line shapes: the same columns hold digits, the
 // same bytes hold the points, signs, separators and the line end. Once a
-// full line (full_line_columns columns and its end) has been read field by field
-// and both its fields were usual, its shape is kept: the line's bytes with
-// every digit made '0' (its key), and for each field which bytes are its
-// digits and where they go. A later line with the same key has fields of the
-// very same shapes, so its digits are read at those places, both fields
-// together, with no search for the line end and no look at the fields' parts.
+// full line (full_line_columns columns and its end) has been read field by
+// field and both its fields were usual, its shape is kept: the line with
+// every digit made '0' (its pattern), and for each field where its digits
+// go. A later line that has a digit wherever the pattern has one and the
+// pattern's very bytes elsewhere has fields of the same shapes: its digits
+// are read at those places, both fields together, with no search for the
+// line end and no look at the fields' parts.
 //
 // Only for processors with SSSE3, as the vector way of usual_field.h.
 #pragma once
@@ -28,57 +29,51 @@ static_assert(longitude_column <= 16 && longitude_width <= 16, "the longitude li
 #if HAVE_VECTOR_PATH
 
 struct record_shape {
-    __m128i key[2];     // the line's bytes, each digit made '0', zeros past the line end
-    __m128i select[2];  // for each field, the bytes of its digits (digit_selection)
-    __m128i placing[2]; // and where they go (digit_placement)
-    bool minus[2];      // for each field, whether it has a minus sign
-    std::uint8_t length; // the line's bytes, its end included; 0 in a slot not yet filled
+    // The line xored with the pattern must leave at most 9 where a digit
+    // goes, 0 elsewhere on the line and anything past its end: at most
+    // these bytes.
+    __m128i pattern[2];
+    __m128i most[2];
+    // For each field, the shuffle that puts its digits in place (see
+    // digit_placement), from the xored line: what it holds at a digit is the
+    // digit's value.
+    __m128i placing[2];
+    bool minus[2]; // for each field, whether it has a minus sign
 };
 
-// The shapes met, each in the slot its key hashes to; a later shape with the
-// same slot takes it over.
+// The shapes met, each in the slot that its points and the bytes that
+// begin its fields and end it hash to; a later shape with the same slot
+// takes it over.
 constexpr unsigned record_shape_slot_bits = 6;
 struct record_shapes {
     record_shape slots[1 << record_shape_slot_bits];
 };
 
-inline void forget_record_shapes(record_shapes* shapes)
-{
-    for (record_shape& slot : shapes->slots)
-        slot.length = 0;
-}
-
 namespace usual_record_detail {
 
-// A line's key, its slot and its bytes less '0'.
-struct line_key {
-    __m128i key[2];
-    __m128i values[2];
+// The line's two loads, its length if it is a full line (its end included)
+// and its slot.
+struct line_bytes {
+    __m128i low;
+    __m128i high;
+    std::size_t length;
     unsigned slot;
-    std::uint8_t length;
 };
 
-__attribute__((target("ssse3"))) inline line_key key_of(const char* text)
+__attribute__((target("ssse3"))) inline line_bytes load_line(const char* text)
 {
     using namespace usual_field_detail;
-    line_key line;
-    // Where the line ends if it is a full line: the key shows whether it
-    // does (a kept shape has its line end there and no newline before).
-    line.length = static_cast<std::uint8_t>(full_line_columns + (text[full_line_columns] == '\r' ? 2 : 1));
-    const __m128i low = load_sixteen(text);
-    const __m128i high = _mm_and_si128(load_sixteen(text + 16), load_sixteen(tables.first_bytes[line.length - 16]));
-    line.values[0] = _mm_sub_epi8(low, _mm_set1_epi8('0'));
-    line.values[1] = _mm_sub_epi8(high, _mm_set1_epi8('0'));
-    const __m128i low_digits = digit_bytes(line.values[0]);
-    const __m128i high_digits = digit_bytes(line.values[1]);
-    line.key[0] = _mm_sub_epi8(low, _mm_and_si128(line.values[0], low_digits));
-    line.key[1] = _mm_sub_epi8(high, _mm_and_si128(line.values[1], high_digits));
-    // The slot from where the digits and the signs are, which tell the
-    // shapes of one file apart.
-    const std::uint32_t digits = static_cast<std::uint32_t>(_mm_movemask_epi8(low_digits))
-                               | static_cast<std::uint32_t>(_mm_movemask_epi8(high_digits)) << 16;
-    const std::uint32_t signs = bytes_equal(low, '-') | bytes_equal(low, '+') << 16;
-    line.slot = ((digits ^ signs * 0x2545u) * 0x9E3779B1u) >> (32 - record_shape_slot_bits);
+    line_bytes line;
+    line.low = load_sixteen(text);
+    line.high = load_sixteen(text + 16);
+    const char end = text[full_line_columns];
+    line.length = full_line_columns + (end == '\r' ? 2 : 1);
+    const std::uint32_t points = (bytes_equal(line.low, '.') | bytes_equal(line.high, '.') << 16)
+                               & ((std::uint32_t{1} << (full_line_columns + 1)) - 1);
+    const std::uint32_t edges = static_cast<unsigned char>(text[latitude_column])
+                              | static_cast<unsigned char>(text[longitude_column]) << 8
+                              | static_cast<std::uint32_t>(static_cast<unsigned char>(end)) << 16;
+    line.slot = ((points ^ edges * 0x2545F491u) * 0x9E3779B1u) >> (32 - record_shape_slot_bits);
     return line;
 }
 
@@ -93,21 +88,65 @@ __attribute__((target("ssse3"))) inline std::size_t read_known_record(const reco
                                                                        usual_number* longitude)
 {
     using namespace usual_record_detail;
-    const line_key line = key_of(text);
+    const line_bytes line = load_line(text);
     const record_shape& shape = shapes.slots[line.slot];
-    const __m128i same = _mm_and_si128(_mm_cmpeq_epi8(line.key[0], shape.key[0]), _mm_cmpeq_epi8(line.key[1], shape.key[1]));
-    if (_mm_movemask_epi8(same) != 0xffff)
+    const __m128i low = _mm_xor_si128(line.low, shape.pattern[0]);
+    const __m128i high = _mm_xor_si128(line.high, shape.pattern[1]);
+    const __m128i excess = _mm_or_si128(_mm_subs_epu8(low, shape.most[0]), _mm_subs_epu8(high, shape.most[1]));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(excess, _mm_setzero_si128())) != 0xffff)
         return 0;
     static_assert(latitude_column == 0, "the latitude starts the first load");
-    const __m128i longitude_values = _mm_alignr_epi8(line.values[1], line.values[0], longitude_column);
-    const __m128i numbers = combined_digits(
-        _mm_shuffle_epi8(_mm_and_si128(line.values[0], shape.select[0]), shape.placing[0]),
-        _mm_shuffle_epi8(_mm_and_si128(longitude_values, shape.select[1]), shape.placing[1]));
+    const __m128i numbers = combined_digits(_mm_shuffle_epi8(low, shape.placing[0]),
+                                            _mm_shuffle_epi8(_mm_alignr_epi8(high, low, longitude_column),
+                                                             shape.placing[1]));
     take_number(static_cast<std::uint64_t>(_mm_cvtsi128_si64(numbers)), shape.minus[0], latitude);
     take_number(static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(numbers, numbers))), shape.minus[1],
                 longitude);
-    return shape.length; // 0 in a slot not yet filled, whose key no line has
+    return line.length;
 }
+
+namespace usual_record_detail {
+
+// digit_placement for the field, taking nothing but its number's digits.
+__attribute__((target("ssse3"))) inline __m128i placing_of(const usual_field_shape& field)
+{
+    alignas(16) unsigned char placing[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(placing), digit_placement(field));
+    for (unsigned char& source : placing) {
+        if (source >= field.end || source < field.start)
+            source = 0x80;
+    }
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(placing));
+}
+
+} // namespace usual_record_detail
+
+namespace usual_record_detail {
+
+// The shape of the full line at text, of the given length, whose fields are
+// usual and of the shapes given.
+__attribute__((target("ssse3"))) inline record_shape shape_of(const line_bytes& bytes,
+                                                             const usual_field_shape& latitude,
+                                                             const usual_field_shape& longitude)
+{
+    using namespace usual_field_detail;
+    record_shape shape;
+    const __m128i on_line = load_sixteen(tables.first_bytes[bytes.length - 16]);
+    const __m128i halves[2] = {bytes.low, _mm_and_si128(bytes.high, on_line)};
+    for (int half = 0; half < 2; ++half) {
+        const __m128i digits = digit_bytes(_mm_sub_epi8(halves[half], _mm_set1_epi8('0')));
+        shape.pattern[half] = _mm_or_si128(_mm_andnot_si128(digits, halves[half]), _mm_and_si128(digits, _mm_set1_epi8('0')));
+        shape.most[half] = _mm_and_si128(digits, _mm_set1_epi8(9));
+    }
+    shape.most[1] = _mm_or_si128(shape.most[1], _mm_andnot_si128(on_line, _mm_set1_epi8(-1)));
+    shape.placing[0] = placing_of(latitude);
+    shape.placing[1] = placing_of(longitude);
+    shape.minus[0] = latitude.minus;
+    shape.minus[1] = longitude.minus;
+    return shape;
+}
+
+} // namespace usual_record_detail
 
 // Keeps the shape of the line at text, just read field by field: a full line
 // (its columns read as line) whose two fields were usual, of the shapes
@@ -124,17 +163,26 @@ __attribute__((target("ssse3"))) inline void learn_record_shape(record_shapes* s
                    && (end[0] == '\n' || (end[0] == '\r' && end[1] == '\n'));
     if (!full)
         return;
-    const line_key key = key_of(text);
-    record_shape* shape = &shapes->slots[key.slot];
-    shape->key[0] = key.key[0];
-    shape->key[1] = key.key[1];
-    shape->select[0] = digit_selection(latitude);
-    shape->placing[0] = digit_placement(latitude);
-    shape->select[1] = digit_selection(longitude);
-    shape->placing[1] = digit_placement(longitude);
-    shape->minus[0] = latitude.minus;
-    shape->minus[1] = longitude.minus;
-    shape->length = key.length;
+    const line_bytes bytes = load_line(text);
+    shapes->slots[bytes.slot] = shape_of(bytes, latitude, longitude);
+}
+
+// Fills every slot with the shape of the record layout's own example, so
+// that no slot is empty: a line that matches a slot is always read right.
+__attribute__((target("ssse3"))) inline void start_record_shapes(record_shapes* shapes)
+{
+    using namespace usual_record_detail;
+    char text[32 + field_overread] = "0000.0000,00000.0000\n";
+    usual_number number;
+    usual_field_shape latitude, longitude;
+    const bool usual = read_usual_field_in_vectors(text + latitude_column, latitude_width, &number, &latitude)
+                    && read_usual_field_in_vectors(text + longitude_column, full_line_columns - longitude_column,
+                                                   &number, &longitude);
+    assert(usual);
+    (void)usual;
+    const record_shape example = shape_of(load_line(text), latitude, longitude);
+    for (record_shape& slot : shapes->slots)
+        slot = example;
 }
 
 #endif
