@@ -39,14 +39,12 @@ constexpr digit_tables make_digit_tables()
 
 inline constexpr digit_tables digit_text = make_digit_tables();
 
-// Writes a value given in whole millionths, as "%f" writes it ("33.852057"
-// for 33852057), and returns the end; it may write a byte past the end.
-// Here in the header so that the row writer has it inline (3% of the whole
-// run, measured in bench/).
-inline char* format_millionths(char* out, std::uint64_t millionths)
+// Writes a value given as its whole part and its millionths (below 10^6),
+// as "%f" writes it ("33.852057" for 33 and 852057), and returns the end; it
+// may write a byte past the end. Here in the header so that the row writer
+// has it inline (3% of the whole run, measured in bench/).
+inline char* format_whole_and_millionths(char* out, std::uint64_t whole, std::uint32_t fraction)
 {
-    std::uint64_t whole = millionths / 1000000;
-    const std::uint32_t fraction = static_cast<std::uint32_t>(millionths % 1000000);
     if (whole < 1000) {
         std::memcpy(out, digit_text.numbers + 4 * whole, 4);
         out += digit_text.numbers[4 * whole + 3];
@@ -63,4 +61,10 @@ inline char* format_millionths(char* out, std::uint64_t millionths)
     std::memcpy(out + 1, digit_text.triples + 4 * (fraction / 1000), 4);
     std::memcpy(out + 4, digit_text.triples + 4 * (fraction % 1000), 4);
     return out + 7;
+}
+
+// The same for a value given in whole millionths ("33.852057" for 33852057).
+inline char* format_millionths(char* out, std::uint64_t millionths)
+{
+    return format_whole_and_millionths(out, millionths / 1000000, static_cast<std::uint32_t>(millionths % 1000000));
 }

@@ -66,23 +66,22 @@ void start_reading(record_reader* reader, byte_source source);
 // held whole, whatever its length.
 bool next_line(record_reader* reader, record_line* line);
 
-// For a caller that reads whole lines itself: the reader's unread input from
-// its position, when at least wanted bytes of it are in the block and no
-// line is carried over from the block before; null otherwise. Up to
-// field_overread bytes past them may be read too.
-inline const char* unread_input(const record_reader* reader, std::size_t wanted)
+// For a caller that reads whole lines itself: the reader's unread input in
+// the block, and in *available how many bytes of it there are; none while a
+// line is carried over from the block before. Up to field_overread bytes past
+// them may be read too.
+inline const char* unread_input(const record_reader* reader, std::size_t* available)
 {
-    return reader->carried_length == 0 && reader->filled - reader->position >= wanted
-        ? reader->block + reader->position
-        : nullptr;
+    *available = reader->carried_length == 0 ? reader->filled - reader->position : 0;
+    return reader->block + reader->position;
 }
 
-// Takes a whole line of the given length, its end included, from the unread
-// input, as next_line would have.
-inline void take_line(record_reader* reader, std::size_t length)
+// Takes whole lines, their ends included, from the unread input, as
+// next_line would have: so many bytes, so many lines.
+inline void take_lines(record_reader* reader, std::size_t bytes, std::uint64_t lines)
 {
-    reader->position += length;
-    ++reader->line_count;
+    reader->position += bytes;
+    reader->line_count += lines;
 }
 
 // True when the line's columns hold only white space: such a line is no record.

@@ -19,9 +19,10 @@ constexpr int batch_size = 64;
 struct record_batch {
     int count;
     std::uint64_t line_numbers[batch_size];
-    // Latitude and longitude of each record, side by side.
-    bool has_number[2 * batch_size];
-    int without_number; // how many are false
+    // Latitude and longitude of each record, side by side; the fields
+    // without a number, in order.
+    int without_number;
+    int numberless[2 * batch_size];
     // Each field's degrees, already rounded, or the field's number until
     // convert_batch puts its degrees in place.
     row_value values[2 * batch_size];
@@ -39,8 +40,8 @@ void read_number(record_batch* batch, int index, const field_text& field)
     row_value* value = &batch->values[index];
     value->rounded = false;
     value->degrees = 0; // a field without a number converts to 0
-    batch->has_number[index] = read_decimal_prefix(field.text, field.length, &value->degrees);
-    batch->without_number += !batch->has_number[index];
+    if (!read_decimal_prefix(field.text, field.length, &value->degrees))
+        batch->numberless[batch->without_number++] = index;
 }
 
 // The ways of reading the usual field, chosen once for the run: in words,
@@ -84,9 +85,11 @@ struct in_vectors {
 inline void settle(record_batch* batch, int index, const usual_number& number)
 {
     row_value* value = &batch->values[index];
-    batch->has_number[index] = true;
     value->negative = number.negative;
-    value->rounded = round_to_millionths(number, &value->millionths);
+    value->whole = number.whole_degrees;
+    // One that carries a whole degree (60 minutes or more) goes to the rule
+    // too, so that the row takes the two parts as they are.
+    value->rounded = round_minutes(number, &value->millionths) && value->millionths < 1000000;
     if (!value->rounded) {
         value->degrees = packed_number(number);
         batch->unrounded[batch->unrounded_count++] = index;
@@ -108,42 +111,53 @@ inline bool read_field(record_batch* batch, int index, const field_text& field, 
 }
 
 // Fills the batch with the next records; false once the input has ended.
-// A line of a known shape is read whole; any other line by its fields, and
-// its shape learnt when both were usual.
+// Lines of a known shape are read whole, in place, as long as they come; any
+// other line by its fields, and its shape learnt when both were usual.
 template <typename Way>
 bool read_batch(record_reader* reader, typename Way::shapes* known, record_batch* batch)
 {
-    batch->count = 0;
     batch->without_number = 0;
     batch->unrounded_count = 0;
-    while (batch->count < batch_size) {
-        const int record = batch->count;
-        const char* const ahead = unread_input(reader, known_record_reach);
-        if (ahead != nullptr) {
+    int count = 0;
+    bool more = true;
+    while (count < batch_size) {
+        std::size_t available;
+        const char* const ahead = unread_input(reader, &available);
+        std::size_t taken = 0;
+        int known_lines = 0;
+        while (count < batch_size && available - taken >= known_record_reach) {
             usual_number latitude, longitude;
-            const std::size_t length = Way::read_known(*known, ahead, &latitude, &longitude);
-            if (length != 0) {
-                take_line(reader, length);
-                settle(batch, 2 * record, latitude);
-                settle(batch, 2 * record + 1, longitude);
-                ++batch->count;
-                continue;
-            }
+            const std::size_t length = Way::read_known(*known, ahead + taken, &latitude, &longitude);
+            if (length == 0)
+                break;
+            settle(batch, 2 * count, latitude);
+            settle(batch, 2 * count + 1, longitude);
+            ++count;
+            ++known_lines;
+            taken += length;
         }
+        take_lines(reader, taken, static_cast<std::uint64_t>(known_lines));
+        if (count == batch_size)
+            break;
+
+        const bool learnable = available - taken >= known_record_reach;
         record_line line;
-        if (!next_line(reader, &line))
-            return false;
+        if (!next_line(reader, &line)) {
+            more = false;
+            break;
+        }
         if (is_blank(line))
             continue;
-        ++batch->count;
+        const int record = count++;
         batch->line_numbers[record] = line.number;
         usual_field_shape latitude, longitude;
         const bool usual = read_field<Way>(batch, 2 * record, latitude_field(line), &latitude)
                          & read_field<Way>(batch, 2 * record + 1, longitude_field(line), &longitude);
-        if (usual && ahead != nullptr)
-            Way::learn(known, ahead, line, latitude, longitude);
+        if (usual && learnable)
+            Way::learn(known, ahead + taken, line, latitude, longitude);
     }
-    return true;
+    batch->count = count;
+    return more;
 }
 
 void convert_batch(record_batch* batch)
@@ -157,11 +171,10 @@ void convert_batch(record_batch* batch)
 void write_batch(const record_batch& batch, report_writer* writer, const char* input_name, std::FILE* warnings)
 {
     static const char* const field_names[2] = {"latitude", "longitude"};
-    for (int i = 0; i < 2 * batch.count && batch.without_number > 0; ++i) {
-        if (!batch.has_number[i]) {
-            std::fprintf(warnings, "%s:%llu: no number in the %s field\n", input_name,
-                         static_cast<unsigned long long>(batch.line_numbers[i / 2]), field_names[i % 2]);
-        }
+    for (int i = 0; i < batch.without_number; ++i) {
+        const int field = batch.numberless[i];
+        std::fprintf(warnings, "%s:%llu: no number in the %s field\n", input_name,
+                     static_cast<unsigned long long>(batch.line_numbers[field / 2]), field_names[field % 2]);
     }
     for (int record = 0; record < batch.count; ++record)
         write_row(writer, batch.values[2 * record], batch.values[2 * record + 1]);

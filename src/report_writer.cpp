@@ -40,7 +40,7 @@ void write_row(report_writer* writer, const row_value& latitude, const row_value
     char* out = writer->buffer + writer->used;
     if (latitude.rounded) {
         *out = '-'; // also for 0, as "%f" writes -0.0
-        out = format_millionths(out + !latitude.negative, latitude.millionths);
+        out = format_whole_and_millionths(out + !latitude.negative, latitude.whole, latitude.millionths);
     } else {
         out = format_fixed6(out, -latitude.degrees);
     }
@@ -48,7 +48,7 @@ void write_row(report_writer* writer, const row_value& latitude, const row_value
     *out++ = ' ';
     if (longitude.rounded) {
         *out = '-';
-        out = format_millionths(out + longitude.negative, longitude.millionths);
+        out = format_whole_and_millionths(out + longitude.negative, longitude.whole, longitude.millionths);
     } else {
         out = format_fixed6(out, longitude.degrees);
     }

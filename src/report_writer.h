@@ -32,13 +32,14 @@ void start_writing(report_writer* writer, byte_sink sink);
 void write_header(report_writer* writer);
 
 // A field's degrees as the row gets them: a double, or, where the conversion
-// has already rounded them to six decimals, a sign and a whole number of
-// millionths (negative for any value below zero, even one that rounds to 0,
-// as "%f" writes -0.000000 for it).
+// has already rounded them to six decimals, a sign, the whole degrees and
+// the millionths (below 10^6). Negative means any value below zero, even one
+// that rounds to 0, as "%f" writes -0.000000 for it.
 struct row_value {
     bool rounded;
     bool negative;
-    std::uint64_t millionths;
+    std::uint32_t whole;
+    std::uint32_t millionths;
     double degrees;
 };
 

@@ -1,6 +1,6 @@
 // Reading the usual field in integers: the record path's fast way, which
-// gives the very text of the conversion rule and "%f" (see
-// round_to_millionths for why) from the digits alone.
+// gives the very text of the conversion rule and "%f" (see round_minutes
+// for why) from the digits alone.
 //
 // The usual field is: optional blanks, an optional sign, 1 to 6 digits, a
 // point and 1 to 6 digits, then neither a digit nor an exponent ("3351.1234,",
@@ -48,8 +48,8 @@ struct usual_field_shape {
     bool minus;
 };
 
-// The field's result as "%f" rounds it, in whole millionths of a degree (the
-// sign aside); false when it lies exactly halfway between two millionths.
+// The field's result as "%f" rounds it, the sign aside; false when it lies
+// exactly halfway between two millionths.
 //
 // For the field I.f, f of j digits (j at most 6), this gives what the rule
 // and "%f" give, without their floating-point steps:
@@ -68,7 +68,10 @@ struct usual_field_shape {
 //   rounds the one as the exact value rounds.
 // - A negative field mirrors a positive one: every step of the rule rounds
 //   to nearest, which is symmetric.
-inline bool round_to_millionths(const usual_number& number, std::uint64_t* millionths)
+//
+// This gives the minutes' share, k / 60 rounded, in millionths of a degree:
+// below 1666667, as 60 minutes or more carry a whole degree.
+inline bool round_minutes(const usual_number& number, std::uint32_t* millionths)
 {
     // k + 30 over 60 is k / 60 rounded half up, and a multiple of 60 exactly
     // at halfway; shorter than a remainder and a comparison (measured in
@@ -76,7 +79,17 @@ inline bool round_to_millionths(const usual_number& number, std::uint64_t* milli
     const std::uint32_t half_up = number.minutes_e6 + 30;
     if (half_up % 60 == 0)
         return false;
-    *millionths = std::uint64_t{number.whole_degrees} * 1000000 + half_up / 60;
+    *millionths = half_up / 60;
+    return true;
+}
+
+// The whole result in millionths of a degree.
+inline bool round_to_millionths(const usual_number& number, std::uint64_t* millionths)
+{
+    std::uint32_t minutes_share;
+    if (!round_minutes(number, &minutes_share))
+        return false;
+    *millionths = std::uint64_t{number.whole_degrees} * 1000000 + minutes_share;
     return true;
 }
 

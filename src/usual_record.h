@@ -28,7 +28,7 @@ static_assert(longitude_column <= 16 && longitude_width <= 16, "the longitude li
 
 #if HAVE_VECTOR_PATH
 
-struct record_shape {
+struct alignas(128) record_shape { // a power of two, for the slot's address
     // The line xored with the pattern must leave at most 9 where a digit
     // goes, 0 elsewhere on the line and anything past its end: at most
     // these bytes.
