@@ -31,6 +31,10 @@ struct record_batch {
     // Not bytes: a byte store may alias anything, which would keep the
     // reader's state out of registers in the loop that fills the batch.
     int unrounded[2 * batch_size];
+    // The records of a known shape whose fields both rounded, as most do,
+    // are kept whole instead.
+    bool whole_row[batch_size];
+    rounded_row rows[batch_size];
 };
 
 // A field the integer path leaves: its number, for convert_batch.
@@ -43,42 +47,6 @@ void read_number(record_batch* batch, int index, const field_text& field)
     if (!read_decimal_prefix(field.text, field.length, &value->degrees))
         batch->numberless[batch->without_number++] = index;
 }
-
-// The ways of reading the usual field, chosen once for the run: in words,
-// field by field; in vectors, also whole records of a shape met before.
-struct in_words {
-    struct shapes {};
-    static void start(shapes*) {}
-    static bool read(const field_text& field, usual_number* number, usual_field_shape*)
-    {
-        return read_usual_field_in_words(field.text, field.length, number);
-    }
-    static std::size_t read_known(const shapes&, const char*, usual_number*, usual_number*) { return 0; }
-    static void learn(shapes*, const char*, const record_line&, const usual_field_shape&, const usual_field_shape&) {}
-};
-
-#if HAVE_VECTOR_PATH
-struct in_vectors {
-    using shapes = record_shapes;
-    __attribute__((target("ssse3"))) static void start(shapes* known) { start_record_shapes(known); }
-    __attribute__((target("ssse3"))) static bool read(const field_text& field, usual_number* number,
-                                                      usual_field_shape* shape)
-    {
-        return read_usual_field_in_vectors(field.text, field.length, number, shape);
-    }
-    __attribute__((target("ssse3"))) static std::size_t read_known(const shapes& known, const char* text,
-                                                                   usual_number* latitude, usual_number* longitude)
-    {
-        return read_known_record(known, text, latitude, longitude);
-    }
-    __attribute__((target("ssse3"))) static void learn(shapes* known, const char* text, const record_line& line,
-                                                       const usual_field_shape& latitude,
-                                                       const usual_field_shape& longitude)
-    {
-        learn_record_shape(known, text, line, latitude, longitude);
-    }
-};
-#endif
 
 // A usual field's number to its rounded degrees, or, where it lies halfway,
 // to the number for convert_batch.
@@ -95,6 +63,64 @@ inline void settle(record_batch* batch, int index, const usual_number& number)
         batch->unrounded[batch->unrounded_count++] = index;
     }
 }
+
+// The ways of reading the usual field, chosen once for the run: in words,
+// field by field; in vectors, also whole records of a shape met before.
+struct in_words {
+    struct shapes {};
+    static void start(shapes*) {}
+    static bool read(const field_text& field, usual_number* number, usual_field_shape*)
+    {
+        return read_usual_field_in_words(field.text, field.length, number);
+    }
+    struct numbers {};
+    static std::size_t read_known(const shapes&, const char*, numbers*) { return 0; }
+    static void settle_known(record_batch*, int, const numbers&) {}
+    static void learn(shapes*, const char*, const record_line&, const usual_field_shape&, const usual_field_shape&) {}
+};
+
+#if HAVE_VECTOR_PATH
+struct in_vectors {
+    using shapes = record_shapes;
+    __attribute__((target("ssse3"))) static void start(shapes* known) { start_record_shapes(known); }
+    __attribute__((target("ssse3"))) static bool read(const field_text& field, usual_number* number,
+                                                      usual_field_shape* shape)
+    {
+        return read_usual_field_in_vectors(field.text, field.length, number, shape);
+    }
+    using numbers = record_numbers;
+    __attribute__((target("ssse3"))) static std::size_t read_known(const shapes& known, const char* text,
+                                                                   numbers* read)
+    {
+        return read_known_record(known, text, read);
+    }
+    // Both fields rounded at once into a whole row, or, where either lies
+    // halfway or carries a degree, settled one by one.
+    __attribute__((target("ssse3"))) static void settle_known(record_batch* batch, int record, const numbers& read)
+    {
+        const int zero = _mm_movemask_epi8(_mm_cmpeq_epi32(read.lanes, _mm_setzero_si128()));
+        __m128i parts = read.lanes;
+        batch->whole_row[record] = round_minutes_in_vectors(&parts);
+        if (batch->whole_row[record]) {
+            rounded_row* row = &batch->rows[record];
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row->parts), parts);
+            row->negative[0] = read.minus[0] && (zero & 0xff) != 0xff;
+            row->negative[1] = read.minus[1] && (zero & 0xff00) != 0xff00;
+            return;
+        }
+        usual_number latitude, longitude;
+        take_numbers(read, &latitude, &longitude);
+        settle(batch, 2 * record, latitude);
+        settle(batch, 2 * record + 1, longitude);
+    }
+    __attribute__((target("ssse3"))) static void learn(shapes* known, const char* text, const record_line& line,
+                                                       const usual_field_shape& latitude,
+                                                       const usual_field_shape& longitude)
+    {
+        learn_record_shape(known, text, line, latitude, longitude);
+    }
+};
+#endif
 
 // A usual field as settle has it, any other to its number; true for a usual
 // one, whose shape the way may give.
@@ -126,12 +152,11 @@ bool read_batch(record_reader* reader, typename Way::shapes* known, record_batch
         std::size_t taken = 0;
         int known_lines = 0;
         while (count < batch_size && available - taken >= known_record_reach) {
-            usual_number latitude, longitude;
-            const std::size_t length = Way::read_known(*known, ahead + taken, &latitude, &longitude);
+            typename Way::numbers numbers;
+            const std::size_t length = Way::read_known(*known, ahead + taken, &numbers);
             if (length == 0)
                 break;
-            settle(batch, 2 * count, latitude);
-            settle(batch, 2 * count + 1, longitude);
+            Way::settle_known(batch, count, numbers);
             ++count;
             ++known_lines;
             taken += length;
@@ -149,6 +174,7 @@ bool read_batch(record_reader* reader, typename Way::shapes* known, record_batch
         if (is_blank(line))
             continue;
         const int record = count++;
+        batch->whole_row[record] = false;
         batch->line_numbers[record] = line.number;
         usual_field_shape latitude, longitude;
         const bool usual = read_field<Way>(batch, 2 * record, latitude_field(line), &latitude)
@@ -176,8 +202,12 @@ void write_batch(const record_batch& batch, report_writer* writer, const char* i
         std::fprintf(warnings, "%s:%llu: no number in the %s field\n", input_name,
                      static_cast<unsigned long long>(batch.line_numbers[field / 2]), field_names[field % 2]);
     }
-    for (int record = 0; record < batch.count; ++record)
-        write_row(writer, batch.values[2 * record], batch.values[2 * record + 1]);
+    for (int record = 0; record < batch.count; ++record) {
+        if (batch.whole_row[record])
+            write_rounded_row(writer, batch.rows[record]);
+        else
+            write_row(writer, batch.values[2 * record], batch.values[2 * record + 1]);
+    }
 }
 
 template <typename Way>

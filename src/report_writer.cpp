@@ -56,6 +56,21 @@ void write_row(report_writer* writer, const row_value& latitude, const row_value
     writer->used = static_cast<std::size_t>(out - writer->buffer);
 }
 
+void write_rounded_row(report_writer* writer, const rounded_row& row)
+{
+    if (sizeof writer->buffer - writer->used < max_row_length)
+        hand_on(writer);
+    char* out = writer->buffer + writer->used;
+    *out = '-';
+    out = format_whole_and_millionths(out + !row.negative[0], row.parts[1], row.parts[0]);
+    out[0] = ',';
+    out[1] = ' ';
+    out[2] = '-';
+    out = format_whole_and_millionths(out + 2 + row.negative[1], row.parts[3], row.parts[2]);
+    *out++ = '\n';
+    writer->used = static_cast<std::size_t>(out - writer->buffer);
+}
+
 bool flush_report(report_writer* writer)
 {
     hand_on(writer);

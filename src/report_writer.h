@@ -43,9 +43,19 @@ struct row_value {
     double degrees;
 };
 
+// A record whose two values were rounded as it was read: for each, its
+// millionths (below 10^6) and its whole degrees, and its sign as in
+// row_value.
+struct rounded_row {
+    std::uint32_t parts[4]; // latitude millionths, whole degrees, then the longitude's
+    bool negative[2];
+};
+
 // Every latitude is reported south of the equator: the row shows its negated
 // value, so that 33.85 prints as -33.85 and -33.85 as 33.85.
 void write_row(report_writer* writer, const row_value& latitude, const row_value& longitude);
+
+void write_rounded_row(report_writer* writer, const rounded_row& row);
 
 // Hands on what the buffer holds. Returns false when any write has failed.
 bool flush_report(report_writer* writer);

@@ -308,6 +308,23 @@ __attribute__((target("ssse3"))) inline __m128i combined_digits(__m128i first, _
     return _mm_madd_epi16(narrowed, _mm_set_epi16(0, 1, 1, 10000, 0, 1, 1, 10000));
 }
 
+// round_minutes for the two fields of combined_digits' lanes at once: lanes
+// 0 and 2 become the minutes' shares in millionths, lanes 1 and 3 keep the
+// whole degrees. False when either field lies halfway, or carries a whole
+// degree (the lanes then hold nothing of use).
+__attribute__((target("ssse3"))) inline bool round_minutes_in_vectors(__m128i* lanes)
+{
+    const __m128i half_up = _mm_add_epi32(*lanes, _mm_set_epi32(0, 30, 0, 30));
+    // k + 30 over 60 as the compiler divides a 32-bit number by 60: the
+    // product with 0x88888889 shifted right by 37.
+    const __m128i shares = _mm_srli_epi64(_mm_mul_epu32(half_up, _mm_set1_epi32(static_cast<int>(0x88888889u))), 37);
+    const __m128i halfway = _mm_cmpeq_epi32(_mm_mul_epu32(shares, _mm_set1_epi32(60)), half_up);
+    const __m128i carried = _mm_cmpgt_epi32(shares, _mm_set1_epi32(999999));
+    const int either = _mm_movemask_epi8(_mm_or_si128(halfway, carried)) & 0x0f0f; // lanes 0 and 2
+    *lanes = _mm_or_si128(shares, _mm_and_si128(*lanes, _mm_set_epi32(-1, 0, -1, 0)));
+    return either == 0;
+}
+
 // The number of a field in two lanes of combined_digits.
 inline void take_number(std::uint64_t lanes, bool minus, usual_number* number)
 {

@@ -79,13 +79,26 @@ __attribute__((target("ssse3"))) inline line_bytes load_line(const char* text)
 
 } // namespace usual_record_detail
 
+// Both fields' numbers as combined_digits gives them, and whether each has a
+// minus sign.
+struct record_numbers {
+    __m128i lanes;
+    bool minus[2];
+};
+
+inline void take_numbers(const record_numbers& numbers, usual_number* latitude, usual_number* longitude)
+{
+    take_number(static_cast<std::uint64_t>(_mm_cvtsi128_si64(numbers.lanes)), numbers.minus[0], latitude);
+    take_number(static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(numbers.lanes, numbers.lanes))),
+                numbers.minus[1], longitude);
+}
+
 // Reads the line at text when its shape is known: both fields' numbers, and
 // the line's length, its end included, as what it returns; 0, and nothing
 // read, for any other line. text must have known_record_reach readable
 // bytes (unread_input).
 __attribute__((target("ssse3"))) inline std::size_t read_known_record(const record_shapes& shapes, const char* text,
-                                                                       usual_number* latitude,
-                                                                       usual_number* longitude)
+                                                                       record_numbers* numbers)
 {
     using namespace usual_record_detail;
     const line_bytes line = load_line(text);
@@ -96,12 +109,10 @@ __attribute__((target("ssse3"))) inline std::size_t read_known_record(const reco
     if (_mm_movemask_epi8(_mm_cmpeq_epi8(excess, _mm_setzero_si128())) != 0xffff)
         return 0;
     static_assert(latitude_column == 0, "the latitude starts the first load");
-    const __m128i numbers = combined_digits(_mm_shuffle_epi8(low, shape.placing[0]),
-                                            _mm_shuffle_epi8(_mm_alignr_epi8(high, low, longitude_column),
-                                                             shape.placing[1]));
-    take_number(static_cast<std::uint64_t>(_mm_cvtsi128_si64(numbers)), shape.minus[0], latitude);
-    take_number(static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(numbers, numbers))), shape.minus[1],
-                longitude);
+    numbers->lanes = combined_digits(_mm_shuffle_epi8(low, shape.placing[0]),
+                                     _mm_shuffle_epi8(_mm_alignr_epi8(high, low, longitude_column), shape.placing[1]));
+    numbers->minus[0] = shape.minus[0];
+    numbers->minus[1] = shape.minus[1];
     return line.length;
 }
 
