@@ -13,11 +13,12 @@ constexpr std::size_t max_fixed6_length = 1 + 309 + 1 + 6;
 // max_fixed6_length bytes; no terminating zero) and returns the end.
 char* format_fixed6(char* out, double value);
 
-// The numbers 0 to 999 four bytes apart: as three digits ("007"), and
-// without leading zeros ("7"), with their digit count in the fourth byte.
-// A number's text is then one load and one store.
+// The numbers 0 to 999 four bytes apart: as three digits ("007"), the same
+// after a point (".007"), and without leading zeros ("7"), with their digit
+// count in the fourth byte. A number's text is then one load and one store.
 struct digit_tables {
     char triples[1000 * 4];
+    char decimal_triples[1000 * 4];
     char numbers[1000 * 4];
 };
 
@@ -28,8 +29,11 @@ constexpr digit_tables make_digit_tables()
         const char digits[3] = {static_cast<char>('0' + n / 100), static_cast<char>('0' + n / 10 % 10),
                                 static_cast<char>('0' + n % 10)};
         const int count = 1 + (n >= 10) + (n >= 100);
-        for (int i = 0; i < 3; ++i)
+        tables.decimal_triples[4 * n] = '.';
+        for (int i = 0; i < 3; ++i) {
             tables.triples[4 * n + i] = digits[i];
+            tables.decimal_triples[4 * n + 1 + i] = digits[i];
+        }
         for (int i = 0; i < count; ++i)
             tables.numbers[4 * n + i] = digits[3 - count + i];
         tables.numbers[4 * n + 3] = static_cast<char>(count);
@@ -57,8 +61,7 @@ inline char* format_whole_and_millionths(char* out, std::uint64_t whole, std::ui
             *out++ = reversed[--count];
     }
     // Each store writes four bytes; the next write covers the extra ones.
-    *out = '.';
-    std::memcpy(out + 1, digit_text.triples + 4 * (fraction / 1000), 4);
+    std::memcpy(out, digit_text.decimal_triples + 4 * (fraction / 1000), 4);
     std::memcpy(out + 4, digit_text.triples + 4 * (fraction % 1000), 4);
     return out + 7;
 }

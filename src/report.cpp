@@ -104,8 +104,8 @@ struct in_vectors {
         if (batch->whole_row[record]) {
             rounded_row* row = &batch->rows[record];
             _mm_storeu_si128(reinterpret_cast<__m128i*>(row->parts), parts);
-            row->negative[0] = read.minus[0] && (zero & 0xff) != 0xff;
-            row->negative[1] = read.minus[1] && (zero & 0xff00) != 0xff00;
+            row->negative[0] = read.minus[0] & ((zero & 0xff) != 0xff);
+            row->negative[1] = read.minus[1] & ((zero & 0xff00) != 0xff00);
             return;
         }
         usual_number latitude, longitude;
@@ -150,7 +150,7 @@ bool read_batch(record_reader* reader, typename Way::shapes* known, record_batch
         std::size_t available;
         const char* const ahead = unread_input(reader, &available);
         std::size_t taken = 0;
-        int known_lines = 0;
+        const int first_known = count;
         while (count < batch_size && available - taken >= known_record_reach) {
             typename Way::numbers numbers;
             const std::size_t length = Way::read_known(*known, ahead + taken, &numbers);
@@ -158,10 +158,9 @@ bool read_batch(record_reader* reader, typename Way::shapes* known, record_batch
                 break;
             Way::settle_known(batch, count, numbers);
             ++count;
-            ++known_lines;
             taken += length;
         }
-        take_lines(reader, taken, static_cast<std::uint64_t>(known_lines));
+        take_lines(reader, taken, static_cast<std::uint64_t>(count - first_known));
         if (count == batch_size)
             break;
 

@@ -41,9 +41,9 @@ struct alignas(128) record_shape { // a power of two, for the slot's address
     bool minus[2]; // for each field, whether it has a minus sign
 };
 
-// The shapes met, each in the slot that its points and the bytes that
-// begin its fields and end it hash to; a later shape with the same slot
-// takes it over.
+// The shapes met, each in the slot that the points in its first sixteen
+// bytes and the bytes that begin its fields and end it hash to; a later
+// shape with the same slot takes it over.
 constexpr unsigned record_shape_slot_bits = 6;
 struct record_shapes {
     record_shape slots[1 << record_shape_slot_bits];
@@ -68,8 +68,9 @@ __attribute__((target("ssse3"))) inline line_bytes load_line(const char* text)
     line.high = load_sixteen(text + 16);
     const char end = text[full_line_columns];
     line.length = full_line_columns + (end == '\r' ? 2 : 1);
-    const std::uint32_t points = (bytes_equal(line.low, '.') | bytes_equal(line.high, '.') << 16)
-                               & ((std::uint32_t{1} << (full_line_columns + 1)) - 1);
+    // The first load's points are enough to tell the shapes of one file
+    // apart; a collision costs time, not a result.
+    const std::uint32_t points = bytes_equal(line.low, '.');
     const std::uint32_t edges = static_cast<unsigned char>(text[latitude_column])
                               | static_cast<unsigned char>(text[longitude_column]) << 8
                               | static_cast<std::uint32_t>(static_cast<unsigned char>(end)) << 16;
