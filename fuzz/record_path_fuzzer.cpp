@@ -124,19 +124,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     static auto reader = std::make_unique<record_reader>();
     static auto writer = std::make_unique<report_writer>();
+    static auto warnings = std::make_unique<report_writer>();
     piece_source input{data + 1, size - 1, 0, data[0]};
-    std::string report;
-    char* warning_text = nullptr;
-    std::size_t warning_size = 0;
-    std::FILE* warnings = open_memstream(&warning_text, &warning_size);
+    std::string report, got_warnings;
     start_reading(reader.get(), {piece_source::read, &input});
-    start_writing(writer.get(), {append, &report});
-    convert_records(reader.get(), writer.get(), "input.txt", warnings);
-    if (!flush_report(writer.get()) || reader->failed)
+    start_writing(warnings.get(), {append, &got_warnings});
+    start_writing(writer.get(), {append, &report}, warnings.get());
+    convert_records(reader.get(), writer.get(), "input.txt", warnings.get());
+    if (!flush_report(writer.get()) || !flush_report(warnings.get()) || reader->failed)
         std::abort();
-    std::fclose(warnings);
-    const std::string got_warnings(warning_text, warning_size);
-    std::free(warning_text);
 
     // The reference over the whole input at once.
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);

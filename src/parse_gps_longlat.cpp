@@ -32,6 +32,7 @@ bool write_file(void* context, const char* data, std::size_t size)
 int main()
 {
     record_reader reader;
+    report_writer warnings;
     report_writer writer;
     int status = 0;
     // Binary mode: carriage returns are dropped alike on every platform, and
@@ -42,20 +43,26 @@ int main()
         status = 1;
     }
 
-    start_writing(&writer, {write_file, stdout});
+    start_writing(&warnings, {write_file, stderr});
+    start_writing(&writer, {write_file, stdout}, &warnings);
     write_header(&writer);
     if (input != nullptr) {
         start_reading(&reader, {read_file, input});
         const unsigned saved_precision = use_extended_precision();
-        convert_records(&reader, &writer, input_name, stderr);
+        convert_records(&reader, &writer, input_name, &warnings);
         restore_precision(saved_precision);
         if (reader.failed) {
+            flush_report(&warnings); // the warnings come before the error
             errno = reader.read_errno;
             std::perror("Error reading file");
             status = 1;
         }
         std::fclose(input);
     }
+
+    // A failed write to standard error cannot be reported there.
+    if (!flush_report(&warnings))
+        status = 1;
 
     if (!flush_report(&writer) || std::fflush(stdout) != 0) {
         if (writer.failed)

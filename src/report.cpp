@@ -193,13 +193,12 @@ void convert_batch(record_batch* batch)
     }
 }
 
-void write_batch(const record_batch& batch, report_writer* writer, const char* input_name, std::FILE* warnings)
+void write_batch(const record_batch& batch, report_writer* writer, const char* input_name, report_writer* warnings)
 {
     static const char* const field_names[2] = {"latitude", "longitude"};
     for (int i = 0; i < batch.without_number; ++i) {
         const int field = batch.numberless[i];
-        std::fprintf(warnings, "%s:%llu: no number in the %s field\n", input_name,
-                     static_cast<unsigned long long>(batch.line_numbers[field / 2]), field_names[field % 2]);
+        write_warning(warnings, input_name, batch.line_numbers[field / 2], field_names[field % 2]);
     }
     for (int record = 0; record < batch.count; ++record) {
         if (batch.whole_row[record])
@@ -210,7 +209,7 @@ void write_batch(const record_batch& batch, report_writer* writer, const char* i
 }
 
 template <typename Way>
-void convert_all(record_reader* reader, report_writer* writer, const char* input_name, std::FILE* warnings)
+void convert_all(record_reader* reader, report_writer* writer, const char* input_name, report_writer* warnings)
 {
     typename Way::shapes known;
     Way::start(&known);
@@ -227,14 +226,14 @@ void convert_all(record_reader* reader, report_writer* writer, const char* input
 // reading inlines into it: the vectors' only where the function itself may
 // use SSSE3.
 __attribute__((flatten)) void convert_all_in_words(record_reader* reader, report_writer* writer,
-                                                   const char* input_name, std::FILE* warnings)
+                                                   const char* input_name, report_writer* warnings)
 {
     convert_all<in_words>(reader, writer, input_name, warnings);
 }
 
 #if HAVE_VECTOR_PATH
 __attribute__((target("ssse3"), flatten)) void convert_all_in_vectors(record_reader* reader, report_writer* writer,
-                                                                     const char* input_name, std::FILE* warnings)
+                                                                     const char* input_name, report_writer* warnings)
 {
     convert_all<in_vectors>(reader, writer, input_name, warnings);
 }
@@ -242,7 +241,7 @@ __attribute__((target("ssse3"), flatten)) void convert_all_in_vectors(record_rea
 
 } // namespace
 
-void convert_records(record_reader* reader, report_writer* writer, const char* input_name, std::FILE* warnings)
+void convert_records(record_reader* reader, report_writer* writer, const char* input_name, report_writer* warnings)
 {
 #if HAVE_VECTOR_PATH
     if (processor_has_vectors()) {

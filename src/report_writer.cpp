@@ -1,6 +1,7 @@
 #include "report_writer.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 
 namespace {
@@ -9,6 +10,8 @@ const char report_header[] = "latitude, longitude\n";
 
 void hand_on(report_writer* writer)
 {
+    if (writer->before != nullptr)
+        hand_on(writer->before);
     if (!writer->failed && writer->used > 0
         && !writer->sink.write(writer->sink.context, writer->buffer, writer->used)) {
         writer->failed = true;
@@ -19,12 +22,47 @@ void hand_on(report_writer* writer)
 
 } // namespace
 
-void start_writing(report_writer* writer, byte_sink sink)
+void start_writing(report_writer* writer, byte_sink sink, report_writer* before)
 {
     writer->sink = sink;
     writer->used = 0;
     writer->failed = false;
     writer->write_errno = 0;
+    writer->before = before;
+}
+
+void write_text(report_writer* writer, const char* text, std::size_t size)
+{
+    while (size > 0) {
+        if (writer->used == sizeof writer->buffer)
+            hand_on(writer);
+        const std::size_t room = sizeof writer->buffer - writer->used;
+        const std::size_t piece = size < room ? size : room;
+        std::memcpy(writer->buffer + writer->used, text, piece);
+        writer->used += piece;
+        text += piece;
+        size -= piece;
+    }
+}
+
+void write_warning(report_writer* warnings, const char* input_name, std::uint64_t line_number,
+                   const char* field_name)
+{
+    static const char number_text[] = ": no number in the ";
+    static const char field_text[] = " field\n";
+    write_text(warnings, input_name, std::strlen(input_name));
+    char rest[1 + 20 + sizeof number_text + 9 + sizeof field_text];
+    char* out = rest;
+    *out++ = ':';
+    out = std::to_chars(out, rest + sizeof rest, line_number).ptr;
+    std::memcpy(out, number_text, sizeof number_text - 1);
+    out += sizeof number_text - 1;
+    const std::size_t name_length = std::strlen(field_name);
+    std::memcpy(out, field_name, name_length);
+    out += name_length;
+    std::memcpy(out, field_text, sizeof field_text - 1);
+    out += sizeof field_text - 1;
+    write_text(warnings, rest, static_cast<std::size_t>(out - rest));
 }
 
 void write_header(report_writer* writer)

@@ -1,5 +1,6 @@
-// Writing the report: the header and one row per record, gathered in a fixed
-// buffer and handed on in large writes.
+// Writing the program's output: the report's header and its rows, and the
+// warnings about fields without a number, each gathered in a fixed buffer of
+// its own and handed on in large writes.
 #pragma once
 
 #include <cstddef>
@@ -7,8 +8,8 @@
 
 #include "fixed_format.h"
 
-// Where the report goes. write hands on all size bytes and returns true, or
-// returns false on an error, with errno set.
+// Where the report or the warnings go. write hands on all size bytes and
+// returns true, or returns false on an error, with errno set.
 struct byte_sink {
     bool (*write)(void* context, const char* data, std::size_t size);
     void* context;
@@ -19,15 +20,28 @@ constexpr std::size_t output_buffer_size = 64 * 1024;
 constexpr std::size_t max_row_length = 2 * max_fixed6_length + 3;
 static_assert(output_buffer_size > max_row_length, "a row must fit the buffer");
 
+// One for the report, one for the warnings.
 struct report_writer {
     byte_sink sink;
     char buffer[output_buffer_size];
     std::size_t used;
     bool failed; // once a write fails, nothing more is handed on
     int write_errno;
+    // A writer handed on first whenever this one is: the warnings' before
+    // the report's, so that a warning never comes after the rows that
+    // follow its own. Null for none.
+    report_writer* before;
 };
 
-void start_writing(report_writer* writer, byte_sink sink);
+void start_writing(report_writer* writer, byte_sink sink, report_writer* before = nullptr);
+
+// Appends the bytes, handing on the buffer as it fills.
+void write_text(report_writer* writer, const char* text, std::size_t size);
+
+// The warning for a field without a number:
+// "<input_name>:<line_number>: no number in the <field_name> field".
+void write_warning(report_writer* warnings, const char* input_name, std::uint64_t line_number,
+                   const char* field_name);
 
 void write_header(report_writer* writer);
 

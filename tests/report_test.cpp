@@ -25,19 +25,16 @@ report_run run(memory_source& input, memory_sink& output)
 {
     auto reader = std::make_unique<record_reader>();
     auto writer = std::make_unique<report_writer>();
-    std::FILE* warnings = std::tmpfile();
+    auto warnings = std::make_unique<report_writer>();
+    memory_sink warning_text;
     start_reading(reader.get(), input.source());
-    start_writing(writer.get(), output.sink());
+    start_writing(warnings.get(), warning_text.sink());
+    start_writing(writer.get(), output.sink(), warnings.get());
     write_header(writer.get());
-    convert_records(reader.get(), writer.get(), "input.txt", warnings);
+    convert_records(reader.get(), writer.get(), "input.txt", warnings.get());
     const bool flushed = flush_report(writer.get());
-
-    std::string warning_text;
-    std::rewind(warnings);
-    for (int c; (c = std::fgetc(warnings)) != EOF;)
-        warning_text += static_cast<char>(c);
-    std::fclose(warnings);
-    return {output.data, warning_text, reader->failed, !flushed};
+    EXPECT_TRUE(flush_report(warnings.get()));
+    return {output.data, warning_text.data, reader->failed, !flushed};
 }
 
 std::string digits(std::mt19937_64& random, int count)
