@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
-# Times the release build against the stdio baseline on the same generated
-# track, alternating them, and checks that their reports are byte-identical.
-# Then measures peak memory on a 1 GiB line without a newline.
+# Times the release build against the stdio baseline on each input shape of
+# generate_track, alternating the two, report to /dev/null and warnings to a
+# file; then measures peak memory on a 1 GiB line without a newline.
 #
-#   bench/run_benchmark.sh [RECORDS [RUNS]]     (default 10000000 records, 3 runs)
+#   bench/run_benchmark.sh [RECORDS [RUNS]]   (default 10000000 records, 3 runs)
+#
+# The usual track has RECORDS records, the signed one 3/10 of that, the NMEA
+# one 1/10, as measured before. On the usual track the two reports must be
+# byte-identical; the baseline has none of the mended behaviours, so on the
+# others they differ by design. REFERENCE=PROGRAM in the environment names
+# another build of parse_gps_longlat (an earlier commit's, say) whose report
+# and warnings must be byte-identical to this one's on every shape.
 #
 # Needs GNU time (/usr/bin/time, Debian package "time").
 set -euo pipefail
@@ -11,6 +18,8 @@ records=${1:-10000000}
 runs=${2:-3}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-bench
+reference=${REFERENCE:-}
+[[ -n $reference ]] && reference=$(realpath "$reference")
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_BENCHMARKS=ON -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
@@ -18,55 +27,85 @@ program=$build/parse_gps_longlat
 baseline=$build/bench/stdio_baseline
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+writer=
+cleanup() {
+    [[ -n $writer ]] && kill "$writer" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
 cd "$work"
-"$build/bench/generate_track" "$records" >input.txt
-bytes=$(stat -c %s input.txt)
 
-# Prints "seconds peak_kib" for one run with the report going to /dev/null.
+# Prints "seconds peak_kib" for one run, the report to /dev/null and the
+# warnings to a file.
 timed_run() {
-    /usr/bin/time -f '%e %M' -o "$work/time" "$1" >/dev/null 2>"$work/stderr"
+    /usr/bin/time -f '%e %M' -o "$work/time" "$1" >/dev/null 2>"$work/warnings"
     cat "$work/time"
 }
 
-best_program=; best_baseline=; rss_program=0; rss_baseline=0
-for ((run = 1; run <= runs; run++)); do
-    read -r seconds kib < <(timed_run "$baseline")
-    echo "run $run: baseline $seconds s"
-    if [[ -z $best_baseline ]] || awk "BEGIN{exit !($seconds < $best_baseline)}"; then best_baseline=$seconds; fi
-    ((kib > rss_baseline)) && rss_baseline=$kib
-    read -r seconds kib < <(timed_run "$program")
-    echo "run $run: parse_gps_longlat $seconds s"
-    if [[ -z $best_program ]] || awk "BEGIN{exit !($seconds < $best_program)}"; then best_program=$seconds; fi
-    ((kib > rss_program)) && rss_program=$kib
-done
+# Lowest of two numbers.
+lower() {
+    awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'
+}
 
-"$baseline" >baseline.csv
-"$program" >program.csv
-if cmp -s baseline.csv program.csv; then identical=yes; else identical=NO; fi
-rm -f baseline.csv program.csv
+failed=0
+printf '| shape | records | MB | baseline s | parse_gps_longlat s | records/s | MB/s | ratio | peak MiB |\n'
+printf '|---|---|---|---|---|---|---|---|---|\n'
+for shape in usual signed nmea; do
+    case $shape in
+    usual) count=$records ;;
+    signed) count=$((records * 3 / 10)) ;;
+    nmea) count=$((records / 10)) ;;
+    esac
+    "$build/bench/generate_track" "$count" --shape "$shape" >input.txt
+    bytes=$(stat -c %s input.txt)
+    best_program=; best_baseline=; peak=0
+    for ((run = 1; run <= runs; run++)); do
+        read -r seconds kib < <(timed_run "$baseline")
+        best_baseline=$(lower "$seconds" "$best_baseline")
+        read -r seconds kib < <(timed_run "$program")
+        best_program=$(lower "$seconds" "$best_program")
+        ((kib > peak)) && peak=$kib
+    done
+    awk -v shape="$shape" -v n="$count" -v bytes="$bytes" -v p="$best_program" -v b="$best_baseline" -v peak="$peak" 'BEGIN {
+        # /usr/bin/time counts hundredths: a tiny file may show no time at all.
+        if (p < 0.01) p = 0.01
+        if (b < 0.01) b = 0.01
+        printf "| %s | %d | %.1f | %.2f | %.3f | %.1f million | %.0f | %.1f | %.1f |\n",
+            shape, n, bytes / 1e6, b, p, n / p / 1e6, bytes / 1e6 / p, b / p, peak / 1024
+    }'
+    if ((peak > 8192)); then
+        echo "$shape: peak memory $peak KiB, above 8 MiB"
+        failed=1
+    fi
+
+    "$program" >program.csv 2>program.warnings
+    if [[ $shape == usual ]]; then
+        "$baseline" >baseline.csv
+        cmp -s baseline.csv program.csv || { echo "usual: the reports differ from the baseline's"; failed=1; }
+    fi
+    if [[ -n $reference ]]; then
+        "$reference" >reference.csv 2>reference.warnings
+        if cmp -s reference.csv program.csv && cmp -s reference.warnings program.warnings; then
+            echo "$shape: report and warnings byte-identical to $reference's"
+        else
+            echo "$shape: report or warnings differ from $reference's"
+            failed=1
+        fi
+    fi
+done
+rm -f input.txt ./*.csv ./*.warnings
 
 # A 1 GiB line without a newline, then a record, fed through a pipe so that
 # it never lands on disk.
-rm input.txt
 mkfifo input.txt
 { head -c $((1 << 30)) /dev/zero | tr '\0' 7; printf '\n3351.1234,15112.3456\n'; } >input.txt &
+writer=$!
 /usr/bin/time -f '%M' -o "$work/time" "$program" >long_line.csv
-wait
-rss_long_line=$(cat "$work/time")
-long_line_rows=$(($(wc -l <long_line.csv) - 1))
-
-awk -v n="$records" -v bytes="$bytes" -v p="$best_program" -v b="$best_baseline" \
-    -v rp="$rss_program" -v rb="$rss_baseline" -v rl="$rss_long_line" -v same="$identical" \
-    -v rows="$long_line_rows" -v cores="$(nproc)" 'BEGIN {
-    # /usr/bin/time counts hundredths: a tiny file may show no time at all.
-    if (p < 0.01) p = 0.01
-    if (b < 0.01) b = 0.01
-    printf "records: %d (%.1f MB), best of the runs, report to /dev/null, %d cores\n", n, bytes / 1e6, cores
-    printf "baseline:          %8.3f s  %12.0f records/s  %8.1f MB/s  peak %6.1f MiB\n", b, n / b, bytes / 1e6 / b, rb / 1024
-    printf "parse_gps_longlat: %8.3f s  %12.0f records/s  %8.1f MB/s  peak %6.1f MiB\n", p, n / p, bytes / 1e6 / p, rp / 1024
-    printf "ratio: %.1f times faster\n", b / p
-    printf "reports byte-identical: %s\n", same
-    printf "1 GiB line without a newline: peak %.1f MiB, %d rows\n", rl / 1024, rows
-}'
-[[ $identical == yes && $long_line_rows == 2 ]]
+wait "$writer"
+writer=
+peak=$(cat "$work/time")
+rows=$(($(wc -l <long_line.csv) - 1))
+echo "1 GiB line without a newline: peak $((peak / 1024)).$((peak % 1024 * 10 / 1024)) MiB, $rows rows"
+((peak <= 8192 && rows == 2)) || failed=1
+echo "$(nproc) cores, one used; best of $runs runs"
+exit $failed
