@@ -176,9 +176,9 @@ bool read_batch(record_reader* reader, typename Way::shapes* known, record_batch
         batch->whole_row[record] = false;
         batch->line_numbers[record] = line.number;
         usual_field_shape latitude, longitude;
-        const bool usual = read_field<Way>(batch, 2 * record, latitude_field(line), &latitude)
-                         & read_field<Way>(batch, 2 * record + 1, longitude_field(line), &longitude);
-        if (usual && learnable)
+        const bool latitude_usual = read_field<Way>(batch, 2 * record, latitude_field(line), &latitude);
+        const bool longitude_usual = read_field<Way>(batch, 2 * record + 1, longitude_field(line), &longitude);
+        if (latitude_usual && longitude_usual && learnable)
             Way::learn(known, ahead + taken, line, latitude, longitude);
     }
     batch->count = count;

@@ -71,9 +71,8 @@ __attribute__((target("ssse3"))) inline line_bytes load_line(const char* text)
     // The first load's points are enough to tell the shapes of one file
     // apart; a collision costs time, not a result.
     const std::uint32_t points = bytes_equal(line.low, '.');
-    const std::uint32_t edges = static_cast<unsigned char>(text[latitude_column])
-                              | static_cast<unsigned char>(text[longitude_column]) << 8
-                              | static_cast<std::uint32_t>(static_cast<unsigned char>(end)) << 16;
+    const auto byte_at = [text](std::size_t column) { return std::uint32_t{static_cast<unsigned char>(text[column])}; };
+    const std::uint32_t edges = byte_at(latitude_column) | byte_at(longitude_column) << 8 | byte_at(full_line_columns) << 16;
     line.slot = ((points ^ edges * 0x2545F491u) * 0x9E3779B1u) >> (32 - record_shape_slot_bits);
     return line;
 }
