@@ -251,3 +251,9 @@ void convert_records(record_reader* reader, report_writer* writer, const char* i
 #endif
     convert_all_in_words(reader, writer, input_name, warnings);
 }
+
+void convert_records_in_words(record_reader* reader, report_writer* writer, const char* input_name,
+                              report_writer* warnings)
+{
+    convert_all_in_words(reader, writer, input_name, warnings);
+}

@@ -11,3 +11,8 @@
 // the report; the reader and the writers tell which. Neither writer is
 // flushed.
 void convert_records(record_reader* reader, report_writer* writer, const char* input_name, report_writer* warnings);
+
+// The same, reading every field in the portable way (64-bit words), with no
+// known line shapes, whatever the processor: for tests that compare the ways.
+void convert_records_in_words(record_reader* reader, report_writer* writer, const char* input_name,
+                              report_writer* warnings);

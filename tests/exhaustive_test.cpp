@@ -9,18 +9,23 @@
 // halfway fields come up too); the counts printed say how many were compared.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cfloat>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "field_conversion.h"
 #include "fixed_format.h"
+#include "record_reader.h"
+#include "report.h"
+#include "report_writer.h"
 #include "usual_field.h"
 #include "usual_field_ways.h"
 
@@ -170,6 +175,95 @@ TEST(Exhaustive, IntegerPathMatchesTheRuleOnEverySignedThreeDecimalLongitudeFiel
     for (const char* prefix : {"-", " ", "+"}) {
         const std::string name = std::string("longitude fields \"") + prefix + "ddddd.ddd\" to 18000";
         EXPECT_EQ(compare_integer_path_on_every({name.c_str(), prefix, 5, 3}, 18000001), 0u);
+    }
+}
+
+// Whole lines of one shape, each with one field running through every
+// value: the record path's two ways must give the same report. The vectors
+// read these lines whole, by their known shape, the words field by field;
+// the words' fields are checked against the rule above.
+struct line_sweep {
+    const char* name;
+    const char* before; // the line up to the running field
+    int integer_digits;
+    int fraction_digits;
+    const char* after;  // the rest of the line, its end included
+    std::uint64_t count;
+};
+
+// Generates the sweep's lines first to last, in whatever pieces are asked.
+struct sweep_source {
+    const line_sweep* sweep;
+    std::uint64_t next;
+    std::uint64_t end;
+    std::string pending;
+    std::size_t pending_at = 0;
+
+    static std::ptrdiff_t read(void* context, char* buffer, std::size_t capacity)
+    {
+        auto* self = static_cast<sweep_source*>(context);
+        std::size_t filled = 0;
+        while (filled < capacity) {
+            if (self->pending_at == self->pending.size()) {
+                if (self->next == self->end)
+                    break;
+                std::string field = field_text("", self->next++, self->sweep->integer_digits,
+                                               self->sweep->fraction_digits);
+                if (field.back() == ',')
+                    field.pop_back();
+                self->pending = self->sweep->before + field + self->sweep->after;
+                self->pending_at = 0;
+            }
+            const std::size_t piece = std::min(capacity - filled, self->pending.size() - self->pending_at);
+            std::memcpy(buffer + filled, self->pending.data() + self->pending_at, piece);
+            self->pending_at += piece;
+            filled += piece;
+        }
+        return static_cast<std::ptrdiff_t>(filled);
+    }
+};
+
+bool append_text(void* context, const char* data, std::size_t size)
+{
+    static_cast<std::string*>(context)->append(data, size);
+    return true;
+}
+
+std::string report_of(const line_sweep& sweep, std::uint64_t first, std::uint64_t end, bool in_words)
+{
+    auto reader = std::make_unique<record_reader>();
+    auto writer = std::make_unique<report_writer>();
+    auto warnings = std::make_unique<report_writer>();
+    std::string report, warning_text;
+    sweep_source source{&sweep, first, end, {}};
+    start_reading(reader.get(), {sweep_source::read, &source});
+    start_writing(warnings.get(), {append_text, &warning_text});
+    start_writing(writer.get(), {append_text, &report}, warnings.get());
+    (in_words ? convert_records_in_words : convert_records)(reader.get(), writer.get(), "input.txt", warnings.get());
+    flush_report(writer.get());
+    return warning_text + report;
+}
+
+TEST(Exhaustive, RecordPathReadsWholeLinesAsFieldByField)
+{
+    const line_sweep sweeps[] = {
+        {"every latitude dddd.dddd", "", 4, 4, ",15112.3456\n", 100000000},
+        {"every longitude ddddd.dddd to 18000, CR LF", "3351.1234,", 5, 4, "\r\n", 180000001},
+        {"every signed latitude -dddd.dddd", "-", 4, 4, " 09613.247\n", 100000000},
+    };
+    constexpr std::uint64_t lines_a_piece = 1000000;
+    for (const auto& sweep : sweeps) {
+        comparison result;
+        const std::uint64_t pieces = (sweep.count + lines_a_piece - 1) / lines_a_piece;
+        const std::uint64_t compared = on_all_cores(pieces, [&](std::uint64_t piece) {
+            const std::uint64_t first = piece * lines_a_piece;
+            const std::uint64_t end = std::min(first + lines_a_piece, sweep.count);
+            count(report_of(sweep, first, end, false) == report_of(sweep, first, end, true), piece, &result);
+        });
+        std::printf("%s: %llu pieces of %llu lines, %llu different\n", sweep.name,
+                    static_cast<unsigned long long>(compared), static_cast<unsigned long long>(lines_a_piece),
+                    static_cast<unsigned long long>(result.different.load()));
+        EXPECT_EQ(result.different.load(), 0u) << sweep.name << ": first in piece " << result.first_different.load();
     }
 }
 

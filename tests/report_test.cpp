@@ -21,7 +21,9 @@ struct report_run {
     bool write_failed;
 };
 
-report_run run(memory_source& input, memory_sink& output)
+using record_path = void (*)(record_reader*, report_writer*, const char*, report_writer*);
+
+report_run run(memory_source& input, memory_sink& output, record_path convert = convert_records)
 {
     auto reader = std::make_unique<record_reader>();
     auto writer = std::make_unique<report_writer>();
@@ -31,7 +33,7 @@ report_run run(memory_source& input, memory_sink& output)
     start_writing(warnings.get(), warning_text.sink());
     start_writing(writer.get(), output.sink(), warnings.get());
     write_header(writer.get());
-    convert_records(reader.get(), writer.get(), "input.txt", warnings.get());
+    convert(reader.get(), writer.get(), "input.txt", warnings.get());
     const bool flushed = flush_report(writer.get());
     EXPECT_TRUE(flush_report(warnings.get()));
     return {output.data, warning_text.data, reader->failed, !flushed};
@@ -89,6 +91,51 @@ TEST(ConvertRecords, AgreesWithAStraightforwardComputation)
             << "expected " << expected.substr(start, end - start) << "got " << result.report.substr(start, end - start);
         start = end;
     }
+}
+
+// Lines that share a known shape but for one byte, among lines of that
+// shape: a near miss must never be read with the shape it misses.
+std::string near_miss_lines(std::mt19937_64& random, int count)
+{
+    const std::string bases[] = {"3351.1234,15112.3456", "-2938.8404 09613.247", " 0508.9323-03525.946",
+                                 "4807.0363,1131.00005"};
+    const char replacements[] = "0123456789.,- +eE\r\nx\t";
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+        std::string line = bases[random() % 4];
+        for (char& c : line) {
+            if (c >= '0' && c <= '9')
+                c = static_cast<char>('0' + random() % 10);
+        }
+        std::string end = random() % 5 == 0 ? "\r\n" : "\n";
+        if (random() % 3 == 0) {
+            std::string whole = line + end;
+            whole[random() % whole.size()] = replacements[random() % (sizeof replacements - 1)];
+            text += whole;
+            if (whole.back() != '\n')
+                text += '\n';
+        } else {
+            text += line + end;
+        }
+    }
+    return text;
+}
+
+// The vectors, which read lines of known shapes whole, and the words, which
+// read every field on its own, give the same report and warnings on lines
+// of few shapes and their near misses, handed over in pieces of odd sizes.
+TEST(ConvertRecords, BothWaysAgreeOnKnownShapesAndTheirNearMisses)
+{
+    std::mt19937_64 random(20261223);
+    memory_source input{near_miss_lines(random, 300000), {4093, 1, 65536, 21, 100000, 22}};
+    memory_source again = input;
+    memory_sink by_vectors, by_words;
+    const report_run vectors = run(input, by_vectors);
+    const report_run words = run(again, by_words, convert_records_in_words);
+    ASSERT_EQ(vectors.report.size(), words.report.size());
+    EXPECT_TRUE(vectors.report == words.report);
+    EXPECT_TRUE(vectors.warnings == words.warnings);
+    EXPECT_GT(words.warnings.size(), 1000u);
 }
 
 TEST(ConvertRecords, WarnsOfFieldsWithoutANumberCountingEveryLine)

@@ -159,4 +159,44 @@ TEST(UsualField, AgreesWithTheRuleAndPrintfOnGeneratedFields)
     EXPECT_GT(signed_taken, 100000);
 }
 
+#if HAVE_VECTOR_PATH
+// Both fields of a record rounded at once, against round_minutes field by
+// field: on random minutes, halfway ones, and those next to a carried degree.
+TEST(UsualField, RoundsTwoFieldsInVectorsAsOneByOne)
+{
+    if (!processor_has_vectors())
+        GTEST_SKIP() << "no SSSE3 here";
+    std::mt19937_64 random(60);
+    const auto minutes = [&random]() -> std::uint32_t {
+        switch (random() % 4) {
+        case 0: return static_cast<std::uint32_t>(random() % 1666666 * 60 + 30); // halfway
+        case 1: return static_cast<std::uint32_t>(59999940 + random() % 60);      // around 60 minutes
+        default: return static_cast<std::uint32_t>(random() % 100000000);
+        }
+    };
+    int rounded = 0;
+    for (int i = 0; i < 1000000; ++i) {
+        const usual_number fields[2] = {{false, static_cast<std::uint32_t>(random() % 10000), minutes()},
+                                        {false, static_cast<std::uint32_t>(random() % 10000), minutes()}};
+        __m128i lanes = _mm_set_epi32(static_cast<int>(fields[1].whole_degrees), static_cast<int>(fields[1].minutes_e6),
+                                      static_cast<int>(fields[0].whole_degrees), static_cast<int>(fields[0].minutes_e6));
+        const bool both = round_minutes_in_vectors(&lanes);
+        std::uint32_t shares[2];
+        const bool one_by_one = round_minutes(fields[0], &shares[0]) && shares[0] < 1000000
+                             && round_minutes(fields[1], &shares[1]) && shares[1] < 1000000;
+        ASSERT_EQ(both, one_by_one) << fields[0].minutes_e6 << ' ' << fields[1].minutes_e6;
+        if (!both)
+            continue;
+        ++rounded;
+        std::uint32_t parts[4];
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(parts), lanes);
+        ASSERT_EQ(parts[0], shares[0]);
+        ASSERT_EQ(parts[1], fields[0].whole_degrees);
+        ASSERT_EQ(parts[2], shares[1]);
+        ASSERT_EQ(parts[3], fields[1].whole_degrees);
+    }
+    EXPECT_GT(rounded, 100000);
+}
+#endif
+
 } // namespace
