@@ -3,7 +3,8 @@
 // that lines and fields straddle every kind of block boundary. Checked: one
 // row for each non-blank line, every row two numbers in the report's form,
 // and row-for-row agreement with a plain reference path (whole-string line
-// splitting, strtod on the decimal prefix, long double arithmetic, printf).
+// splitting, strtod on the decimal prefix, long double arithmetic, printf),
+// and with the portable way of reading fields, which knows no line shapes.
 #include <cerrno>
 #include <cmath>
 #include <cstddef>
@@ -132,6 +133,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     start_writing(writer.get(), {append, &report}, warnings.get());
     convert_records(reader.get(), writer.get(), "input.txt", warnings.get());
     if (!flush_report(writer.get()) || !flush_report(warnings.get()) || reader->failed)
+        std::abort();
+
+    // The portable way, field by field, gives the same, in other pieces.
+    piece_source again{data + 1, size - 1, 0, data[0] ^ 0x5au};
+    std::string words_report, words_warnings;
+    start_reading(reader.get(), {piece_source::read, &again});
+    start_writing(warnings.get(), {append, &words_warnings});
+    start_writing(writer.get(), {append, &words_report}, warnings.get());
+    convert_records_in_words(reader.get(), writer.get(), "input.txt", warnings.get());
+    if (!flush_report(writer.get()) || !flush_report(warnings.get()) || words_report != report
+        || words_warnings != got_warnings)
         std::abort();
 
     // The reference over the whole input at once.
