@@ -4,8 +4,11 @@
 //   reading a field's number: read_decimal_prefix against strtod;
 //   converting a field: to_decimal_degrees as a whole, and the integer path
 //   of the usual field, in vectors and in words;
+//   reading a whole line of a known shape, both fields at once, against
+//   reading its two fields one by one, and rounding the two at once;
 //   formatting a value: format_fixed6 against to_chars and snprintf, and
-//   format_millionths.
+//   format_millionths;
+//   writing a row and a warning, against snprintf.
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -13,12 +16,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "field_conversion.h"
 #include "fixed_format.h"
+#include "record_reader.h"
+#include "report_writer.h"
 #include "usual_field.h"
+#include "usual_record.h"
 
 namespace {
 
@@ -159,6 +166,99 @@ void convert_field_to_millionths_in_words(benchmark::State& state)
 }
 BENCHMARK(convert_field_to_millionths_in_words);
 
+#if HAVE_VECTOR_PATH
+// Full lines of the benchmark track's two shapes (four- and five-decimal
+// longitudes), one after another as in a file, their shapes known.
+struct line_sample {
+    std::string text;
+    std::vector<std::size_t> starts;
+    record_shapes shapes;
+};
+
+__attribute__((target("ssse3"))) void learn_sample_shapes(line_sample* sample)
+{
+    start_record_shapes(&sample->shapes);
+    for (const std::size_t start : sample->starts) {
+        const char* const text = sample->text.data() + start;
+        usual_number number;
+        usual_field_shape latitude, longitude;
+        read_usual_field_in_vectors(text, latitude_width, &number, &latitude);
+        read_usual_field_in_vectors(text + longitude_column, full_line_columns - longitude_column, &number, &longitude);
+        learn_record_shape(&sample->shapes, text, {text, full_line_columns, 1}, latitude, longitude);
+    }
+}
+
+line_sample& sample_lines()
+{
+    static line_sample sample = [] {
+        line_sample made;
+        const auto& fields = sample_fields();
+        for (std::size_t i = 0; i + 1 < fields.size(); i += 2) {
+            std::string longitude = fields[i + 1];
+            longitude.pop_back(); // its newline
+            if (longitude.size() != full_line_columns - longitude_column)
+                continue;
+            made.starts.push_back(made.text.size());
+            made.text += fields[i] + longitude + "\n";
+        }
+        made.text += std::string(32, ' ');
+        learn_sample_shapes(&made);
+        return made;
+    }();
+    return sample;
+}
+
+__attribute__((target("ssse3"))) void read_sample_lines_whole(const line_sample& sample, std::uint64_t* sum)
+{
+    for (const std::size_t start : sample.starts) {
+        record_numbers numbers;
+        *sum += read_known_record(sample.shapes, sample.text.data() + start, &numbers);
+        __m128i lanes = numbers.lanes;
+        *sum += round_minutes_in_vectors(&lanes);
+        *sum += static_cast<std::uint64_t>(_mm_cvtsi128_si64(lanes));
+    }
+}
+
+__attribute__((target("ssse3"))) void read_sample_lines_by_field(const line_sample& sample, std::uint64_t* sum)
+{
+    for (const std::size_t start : sample.starts) {
+        const char* const text = sample.text.data() + start;
+        usual_number latitude, longitude;
+        std::uint64_t millionths;
+        *sum += read_usual_field_in_vectors(text, latitude_width, &latitude);
+        *sum += read_usual_field_in_vectors(text + longitude_column, full_line_columns - longitude_column, &longitude);
+        *sum += round_to_millionths(latitude, &millionths) ? millionths : 0;
+        *sum += round_to_millionths(longitude, &millionths) ? millionths : 0;
+    }
+}
+
+void read_lines(benchmark::State& state, void (*read)(const line_sample&, std::uint64_t*))
+{
+    if (!processor_has_vectors()) {
+        state.SkipWithError("no SSSE3 here");
+        return;
+    }
+    const line_sample& sample = sample_lines();
+    std::uint64_t sum = 0;
+    for (auto _ : state)
+        read(sample, &sum);
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * sample.starts.size()));
+}
+
+void read_known_line_whole(benchmark::State& state)
+{
+    read_lines(state, read_sample_lines_whole);
+}
+BENCHMARK(read_known_line_whole);
+
+void read_known_line_by_field(benchmark::State& state)
+{
+    read_lines(state, read_sample_lines_by_field);
+}
+BENCHMARK(read_known_line_by_field);
+#endif
+
 void convert_packed_number(benchmark::State& state)
 {
     std::vector<double> packed;
@@ -220,6 +320,74 @@ void format_snprintf(benchmark::State& state)
     });
 }
 BENCHMARK(format_snprintf);
+
+bool discard(void*, const char*, std::size_t)
+{
+    return true;
+}
+
+// Rows and warnings into a report_writer whose sink drops them.
+void write_rows(benchmark::State& state, bool whole)
+{
+    const auto& values = sample_degrees();
+    auto writer = std::make_unique<report_writer>();
+    start_writing(writer.get(), {discard, nullptr});
+    for (auto _ : state) {
+        for (std::size_t i = 0; i + 1 < values.size(); i += 2) {
+            const auto parts = [](double value, std::uint32_t* whole_degrees) {
+                const auto millionths = static_cast<std::uint64_t>(value * 1e6 + 0.5);
+                *whole_degrees = static_cast<std::uint32_t>(millionths / 1000000);
+                return static_cast<std::uint32_t>(millionths % 1000000);
+            };
+            if (whole) {
+                rounded_row row;
+                row.parts[0] = parts(values[i], &row.parts[1]);
+                row.parts[2] = parts(values[i + 1], &row.parts[3]);
+                row.negative[0] = row.negative[1] = false;
+                write_rounded_row(writer.get(), row);
+            } else {
+                row_value latitude{true, false, 0, 0, 0}, longitude{true, false, 0, 0, 0};
+                latitude.millionths = parts(values[i], &latitude.whole);
+                longitude.millionths = parts(values[i + 1], &longitude.whole);
+                write_row(writer.get(), latitude, longitude);
+            }
+        }
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * (values.size() / 2)));
+}
+
+void write_row_of_two_values(benchmark::State& state)
+{
+    write_rows(state, false);
+}
+BENCHMARK(write_row_of_two_values);
+
+void write_rounded_row_whole(benchmark::State& state)
+{
+    write_rows(state, true);
+}
+BENCHMARK(write_rounded_row_whole);
+
+void write_warning_hand_written(benchmark::State& state)
+{
+    auto warnings = std::make_unique<report_writer>();
+    start_writing(warnings.get(), {discard, nullptr});
+    std::uint64_t line = 1;
+    for (auto _ : state)
+        write_warning(warnings.get(), "input.txt", line++, "latitude");
+}
+BENCHMARK(write_warning_hand_written);
+
+void write_warning_snprintf(benchmark::State& state)
+{
+    char text[128];
+    unsigned long long line = 1;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(std::snprintf(text, sizeof text, "%s:%llu: no number in the %s field\n", "input.txt",
+                                               line++, "latitude"));
+    }
+}
+BENCHMARK(write_warning_snprintf);
 
 } // namespace
 

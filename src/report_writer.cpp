@@ -50,14 +50,18 @@ void write_warning(report_writer* warnings, const char* input_name, std::uint64_
 {
     static const char number_text[] = ": no number in the ";
     static const char field_text[] = " field\n";
+    constexpr std::size_t most_digits = 20; // of a 64-bit number
+    constexpr std::size_t longest_field_name = 9;
+    const std::size_t name_length = std::strlen(field_name);
+    if (name_length > longest_field_name)
+        return;
     write_text(warnings, input_name, std::strlen(input_name));
-    char rest[1 + 20 + sizeof number_text + 9 + sizeof field_text];
+    char rest[1 + most_digits + sizeof number_text + longest_field_name + sizeof field_text];
     char* out = rest;
     *out++ = ':';
-    out = std::to_chars(out, rest + sizeof rest, line_number).ptr;
+    out = std::to_chars(out, out + most_digits, line_number).ptr;
     std::memcpy(out, number_text, sizeof number_text - 1);
     out += sizeof number_text - 1;
-    const std::size_t name_length = std::strlen(field_name);
     std::memcpy(out, field_name, name_length);
     out += name_length;
     std::memcpy(out, field_text, sizeof field_text - 1);
