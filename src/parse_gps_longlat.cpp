@@ -1,31 +1,17 @@
 // parse_gps_longlat: converts the GPS positions of input.txt, in degrees and
 // decimal minutes, to a report of decimal degrees on standard output.
 #include <cerrno>
-#include <cstddef>
 #include <cstdio>
 
 #include "field_conversion.h"
 #include "record_reader.h"
 #include "report.h"
 #include "report_writer.h"
+#include "stdio_streams.h"
 
 namespace {
 
 const char input_name[] = "input.txt";
-
-std::ptrdiff_t read_file(void* context, char* buffer, std::size_t capacity)
-{
-    std::FILE* file = static_cast<std::FILE*>(context);
-    const std::size_t count = std::fread(buffer, 1, capacity, file);
-    if (count == 0 && std::ferror(file))
-        return -1;
-    return static_cast<std::ptrdiff_t>(count);
-}
-
-bool write_file(void* context, const char* data, std::size_t size)
-{
-    return std::fwrite(data, 1, size, static_cast<std::FILE*>(context)) == size;
-}
 
 } // namespace
 
@@ -43,11 +29,12 @@ int main()
         status = 1;
     }
 
-    start_writing(&warnings, {write_file, stderr});
-    start_writing(&writer, {write_file, stdout}, &warnings);
+    start_writing(&warnings, stream_sink(stderr));
+    start_writing(&writer, stream_sink(stdout), &warnings);
     write_header(&writer);
     if (input != nullptr) {
-        start_reading(&reader, {read_file, input});
+        stream_input stream;
+        start_reading(&reader, stream_source(&stream, input));
         const unsigned saved_precision = use_extended_precision();
         convert_records(&reader, &writer, input_name, &warnings);
         restore_precision(saved_precision);
@@ -63,10 +50,15 @@ int main()
     // A failed write to standard error cannot be reported there.
     if (!flush_report(&warnings))
         status = 1;
-
-    if (!flush_report(&writer) || std::fflush(stdout) != 0) {
-        if (writer.failed)
-            errno = writer.write_errno;
+    // Some systems report a failed write only when the stream is closed.
+    bool written = flush_report(&writer);
+    int write_errno = writer.write_errno;
+    if (written && (std::fflush(stdout) != 0 || std::fclose(stdout) != 0)) {
+        written = false;
+        write_errno = errno;
+    }
+    if (!written) {
+        errno = write_errno;
         std::perror("Error writing output");
         status = 1;
     }

@@ -60,9 +60,11 @@ void finish_carried(record_reader* reader, record_line* line)
 {
     const std::size_t room = sizeof reader->carried;
     const std::uint64_t length = reader->carried_length;
-    const char last = length <= room ? reader->carried[length - 1] : '\0';
     line->text = reader->carried;
-    line->length = length == 0 ? 0 : record_length(length, last);
+    if (length == 0)
+        line->length = 0;
+    else
+        line->length = record_length(length, length <= room ? reader->carried[length - 1] : '\0');
     line->number = ++reader->line_count;
     reader->carried_length = 0;
 }

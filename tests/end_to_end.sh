@@ -191,6 +191,22 @@ reported_no_space() {
 }
 tally "standard output on /dev/full" reported_no_space
 
+# Standard output closed: the failed write is reported, not lost.
+prepare "$record"
+(cd "$scratch/run" && launch >&- 2>../stderr); status=$?
+reported_closed_output() {
+    [[ $(tr -d '\r' <"$scratch/stderr") == "Error writing output: "* && $status == 1 ]]
+}
+tally "standard output closed" reported_closed_output
+
+# Standard error full: the warnings are lost, and the exit status says so.
+prepare '3351.1234\n'
+(cd "$scratch/run" && launch >../stdout 2>/dev/full); status=$?
+warnings_lost_status_1() {
+    cmp -s <(expected_text 'latitude, longitude\n-33.852057, 0.000000\n') "$scratch/stdout" && [[ $status == 1 ]]
+}
+tally "standard error on /dev/full" warnings_lost_status_1
+
 # A 1 GiB line without a newline, fed through a pipe so that it never lands
 # on disk: one record, and memory stays small.
 if [[ -x /usr/bin/time ]]; then
