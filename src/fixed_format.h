@@ -13,6 +13,11 @@ constexpr std::size_t max_fixed6_length = 1 + 309 + 1 + 6;
 // max_fixed6_length bytes; no terminating zero) and returns the end.
 char* format_fixed6(char* out, double value);
 
+// The same from the value's binary digits alone, where the library has no
+// floating-point to_chars with a precision (libc++ before LLVM 14); here on
+// its own so that it is tested everywhere.
+char* format_fixed6_portably(char* out, double value);
+
 // The numbers 0 to 999 four bytes apart: as three digits ("007"), the same
 // after a point (".007"), and without leading zeros ("7"), with their digit
 // count in the fourth byte. A number's text is then one load and one store.
