@@ -19,6 +19,10 @@ launcher=("$@")
 crlf=false
 [[ $program == *.exe ]] && crlf=true
 limit=${RUN_TIME_LIMIT:-300}
+# Node.js (the WebAssembly build's runtime) reopens a closed standard output
+# on /dev/null, and reads files only at positions, which a pipe has none of.
+under_node=false
+[[ ${#launcher[@]} -gt 0 && $(basename "${launcher[0]}") == node ]] && under_node=true
 
 scratch=$(mktemp -d)
 writer=
@@ -192,12 +196,16 @@ reported_no_space() {
 tally "standard output on /dev/full" reported_no_space
 
 # Standard output closed: the failed write is reported, not lost.
-prepare "$record"
-(cd "$scratch/run" && launch >&- 2>../stderr); status=$?
-reported_closed_output() {
-    [[ $(tr -d '\r' <"$scratch/stderr") == "Error writing output: "* && $status == 1 ]]
-}
-tally "standard output closed" reported_closed_output
+if $under_node; then
+    skip "standard output closed" "Node.js opens /dev/null in its place"
+else
+    prepare "$record"
+    (cd "$scratch/run" && launch >&- 2>../stderr); status=$?
+    reported_closed_output() {
+        [[ $(tr -d '\r' <"$scratch/stderr") == "Error writing output: "* && $status == 1 ]]
+    }
+    tally "standard output closed" reported_closed_output
+fi
 
 # Standard error full: the warnings are lost, and the exit status says so.
 prepare '3351.1234\n'
@@ -209,7 +217,9 @@ tally "standard error on /dev/full" warnings_lost_status_1
 
 # A 1 GiB line without a newline, fed through a pipe so that it never lands
 # on disk: one record, and memory stays small.
-if [[ -x /usr/bin/time ]]; then
+if $under_node; then
+    skip "a 1 GiB line" "Node.js cannot read a pipe at a position"
+elif [[ -x /usr/bin/time ]]; then
     prepare FIFO
     { head -c $((1 << 30)) /dev/zero | tr '\0' 7; printf "\n$record"; } >"$scratch/run/input.txt" &
     writer=$!
