@@ -139,8 +139,14 @@ inline bool read_field(record_batch* batch, int index, const field_text& field, 
 // Fills the batch with the next records; false once the input has ended.
 // Lines of a known shape are read whole, in place, as long as they come; any
 // other line by its fields, and its shape learnt when both were usual.
+#if defined(__wasm__)
+#define BATCH_STEP __attribute__((noinline))
+#else
+#define BATCH_STEP
+#endif
+
 template <typename Way>
-bool read_batch(record_reader* reader, typename Way::shapes* known, record_batch* batch)
+BATCH_STEP bool read_batch(record_reader* reader, typename Way::shapes* known, record_batch* batch)
 {
     batch->without_number = 0;
     batch->unrounded_count = 0;
@@ -193,7 +199,8 @@ void convert_batch(record_batch* batch)
     }
 }
 
-void write_batch(const record_batch& batch, report_writer* writer, const char* input_name, report_writer* warnings)
+BATCH_STEP void write_batch(const record_batch& batch, report_writer* writer, const char* input_name,
+                            report_writer* warnings)
 {
     static const char* const field_names[2] = {"latitude", "longitude"};
     for (int i = 0; i < batch.without_number; ++i) {
@@ -224,9 +231,17 @@ void convert_all(record_reader* reader, report_writer* writer, const char* input
 
 // The whole record path in one function for each way, so that the way's
 // reading inlines into it: the vectors' only where the function itself may
-// use SSSE3.
-__attribute__((flatten)) void convert_all_in_words(record_reader* reader, report_writer* writer,
-                                                   const char* input_name, report_writer* warnings)
+// use SSSE3. A WebAssembly engine, though, optimises a function only for its
+// later calls, so there the batch functions stay apart, called for every
+// batch, and the one call of the whole path runs no unoptimised loop (a
+// third of the time in Chromium, measured in bench/).
+#if defined(__wasm__)
+#define FLATTENED_UNLESS_WASM
+#else
+#define FLATTENED_UNLESS_WASM __attribute__((flatten))
+#endif
+FLATTENED_UNLESS_WASM void convert_all_in_words(record_reader* reader, report_writer* writer, const char* input_name,
+                                                report_writer* warnings)
 {
     convert_all<in_words>(reader, writer, input_name, warnings);
 }

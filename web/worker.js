@@ -9,8 +9,11 @@
 // show, and the points of the plot.
 function conversion_worker() {
     'use strict';
-    const slice_size = 1 << 20; // the file is read a MiB at a time
-    const parts_per_blob = 64; // report chunks of 64 KiB gathered into one Blob
+    // The file is read 4 MiB at a time and the report gathered into Blob
+    // parts of 8 MiB: Chromium reads a File and fills a Blob through its
+    // browser process, and smaller pieces each cost a round trip there.
+    const slice_size = 1 << 22;
+    const blob_part_size = 1 << 23;
     const shown_rows = 1000;
     const shown_warnings = 1000;
     const progress_every = 100; // milliseconds
@@ -35,9 +38,11 @@ function conversion_worker() {
         let slice_at = 0;
         let read = 0;
         let read_error = null;
-        // The report, as Blobs of parts; the first rows and warnings as text.
+        // The report, as Blob parts and the bytes gathered for the next one;
+        // the first rows and warnings as text.
         const blobs = [];
-        let chunks = [];
+        const gathered = new Uint8Array(blob_part_size);
+        let gathered_size = 0;
         let rows = 0;
         let rows_text = '';
         let rows_shown = 0;
@@ -88,7 +93,7 @@ function conversion_worker() {
                     return count;
                 },
                 write_report(pointer, size, chunk_rows) {
-                    const chunk = memory().slice(pointer, pointer + size);
+                    const chunk = memory().subarray(pointer, pointer + size);
                     if (rows_shown <= shown_rows) {
                         // The header line comes first and is shown as the table's head.
                         const taken = take_text(chunk, shown_rows + 1, rows_text, rows_shown, 0);
@@ -96,11 +101,12 @@ function conversion_worker() {
                         rows_shown = taken.shown;
                     }
                     rows += chunk_rows;
-                    chunks.push(chunk);
-                    if (chunks.length === parts_per_blob) {
-                        blobs.push(new Blob(chunks, { type: 'text/csv' }));
-                        chunks = [];
+                    if (gathered_size + size > gathered.length) {
+                        blobs.push(new Blob([gathered.slice(0, gathered_size)], { type: 'text/csv' }));
+                        gathered_size = 0;
                     }
+                    gathered.set(chunk, gathered_size);
+                    gathered_size += size;
                     return 1;
                 },
                 write_warnings(pointer, size) {
@@ -155,7 +161,7 @@ function conversion_worker() {
         };
         instance.exports.delete_summary(summary_pointer);
         instance.exports.free(name_pointer);
-        blobs.push(new Blob(chunks, { type: 'text/csv' }));
+        blobs.push(new Blob([gathered.slice(0, gathered_size)], { type: 'text/csv' }));
         result.report = new Blob(blobs, { type: 'text/csv' });
         self.postMessage(result, [points.buffer]);
     }

@@ -24,7 +24,7 @@ async function launch() {
         executablePath: chromium_path(),
         // This machine's network is closed: no background requests at all.
         args: ['--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
-               '--disable-quic'],
+               '--disable-quic', ...(process.env.CHROMIUM_FLAGS ? process.env.CHROMIUM_FLAGS.split(' ') : [])],
     });
 }
 
