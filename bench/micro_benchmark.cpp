@@ -246,17 +246,8 @@ void read_lines(benchmark::State& state, void (*read)(const line_sample&, std::u
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * sample.starts.size()));
 }
 
-void read_known_line_whole(benchmark::State& state)
-{
-    read_lines(state, read_sample_lines_whole);
-}
-BENCHMARK(read_known_line_whole);
-
-void read_known_line_by_field(benchmark::State& state)
-{
-    read_lines(state, read_sample_lines_by_field);
-}
-BENCHMARK(read_known_line_by_field);
+BENCHMARK_CAPTURE(read_lines, known_line_whole, read_sample_lines_whole);
+BENCHMARK_CAPTURE(read_lines, known_line_by_field, read_sample_lines_by_field);
 #endif
 
 void convert_packed_number(benchmark::State& state)
@@ -356,17 +347,8 @@ void write_rows(benchmark::State& state, bool whole)
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * (values.size() / 2)));
 }
 
-void write_row_of_two_values(benchmark::State& state)
-{
-    write_rows(state, false);
-}
-BENCHMARK(write_row_of_two_values);
-
-void write_rounded_row_whole(benchmark::State& state)
-{
-    write_rows(state, true);
-}
-BENCHMARK(write_rounded_row_whole);
+BENCHMARK_CAPTURE(write_rows, of_two_values, false);
+BENCHMARK_CAPTURE(write_rows, rounded_row_whole, true);
 
 void write_warning_hand_written(benchmark::State& state)
 {

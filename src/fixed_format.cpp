@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "wide_product.h"
+
 namespace {
 
 constexpr std::uint32_t powers_of_ten[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
@@ -43,24 +45,6 @@ char* format_small(char* out, std::uint64_t significand, int shift)
 
 // The portable way, for libraries without a floating-point to_chars with a
 // precision: the value's exact binary digits turned into decimal ones.
-
-// The 128-bit product of two 64-bit numbers, high word first.
-struct product128 {
-    std::uint64_t high;
-    std::uint64_t low;
-};
-
-product128 multiply(std::uint64_t a, std::uint64_t b)
-{
-    const std::uint64_t a_low = a & 0xffffffff, a_high = a >> 32;
-    const std::uint64_t b_low = b & 0xffffffff, b_high = b >> 32;
-    const std::uint64_t low_low = a_low * b_low;
-    const std::uint64_t high_low = a_high * b_low;
-    const std::uint64_t low_high = a_low * b_high;
-    const std::uint64_t middle = (low_low >> 32) + (high_low & 0xffffffff) + (low_high & 0xffffffff);
-    return {a_high * b_high + (high_low >> 32) + (low_high >> 32) + (middle >> 32),
-            (middle << 32) | (low_low & 0xffffffff)};
-}
 
 // The decimal digits of significand * 2^exponent, a whole number of up to
 // 1024 bits: its 32-bit limbs divided by 10^9 again and again.
@@ -125,7 +109,7 @@ char* format_fixed6_portably(char* out, double value)
     const std::uint64_t fraction = shift < 64 ? significand & ((std::uint64_t{1} << shift) - 1) : significand;
     std::uint64_t millionths = 0;
     if (shift < 128) {
-        const product128 scaled = multiply(fraction, 1000000);
+        const wide_product scaled = multiply_wide(fraction, 1000000);
         // scaled >> shift, and what is shifted out against half of 2^shift.
         bool above_half, at_half;
         if (shift < 64) {

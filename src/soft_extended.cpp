@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "wide_product.h"
+
 namespace {
 
 // A 128-bit unsigned number, portable to compilers without __int128.
@@ -96,18 +98,6 @@ soft_extended normalized(bool negative, int exponent, std::uint64_t integer)
     return {negative, exponent + 63 - shift, integer << shift};
 }
 
-wide multiply_wide(std::uint64_t a, std::uint64_t b)
-{
-    const std::uint64_t a_low = a & 0xffffffff, a_high = a >> 32;
-    const std::uint64_t b_low = b & 0xffffffff, b_high = b >> 32;
-    const std::uint64_t low_low = a_low * b_low;
-    const std::uint64_t high_low = a_high * b_low;
-    const std::uint64_t low_high = a_low * b_high;
-    const std::uint64_t high_high = a_high * b_high;
-    const std::uint64_t middle = (low_low >> 32) + (high_low & 0xffffffff) + (low_high & 0xffffffff);
-    return {high_high + (high_low >> 32) + (low_high >> 32) + (middle >> 32), (middle << 32) | (low_low & 0xffffffff)};
-}
-
 } // namespace
 
 soft_extended soft_from_double(double value)
@@ -178,7 +168,8 @@ soft_extended soft_multiply(soft_extended a, soft_extended b)
     if (is_zero(a) || is_zero(b))
         return {negative, 0, 0};
     // The product of two significands lies in [2^126, 2^128).
-    return round_to_extended(negative, a.exponent + b.exponent + 1, multiply_wide(a.significand, b.significand));
+    const wide_product product = multiply_wide(a.significand, b.significand);
+    return round_to_extended(negative, a.exponent + b.exponent + 1, {product.high, product.low});
 }
 
 namespace {
