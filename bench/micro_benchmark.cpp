@@ -108,7 +108,7 @@ field_sample usual_field_sample()
 {
     field_sample sample;
     for (const auto& field : sample_fields())
-        sample.texts.push_back(field + std::string(field_overread, ' '));
+        sample.texts.push_back(field + std::string(field_reach, ' '));
     sample.millionths.resize(sample.texts.size());
     return sample;
 }
@@ -118,7 +118,7 @@ inline void convert_sample(field_sample* sample, Read read)
 {
     for (std::size_t i = 0; i < sample->texts.size(); ++i) {
         usual_number number;
-        if (read(sample->texts[i].data(), sample->texts[i].size() - field_overread, &number))
+        if (read(sample->texts[i].data(), sample->texts[i].size() - field_reach, &number))
             round_to_millionths(number, &sample->millionths[i]);
     }
 }

@@ -43,15 +43,20 @@ struct field_text {
 
 constexpr std::size_t input_block_size = 128 * 1024;
 
+// Room past a line's last byte that its fields' readings may reach: the
+// longitude starts longitude_column bytes into the line, however short the
+// line, and its field_reach bytes are read from there.
+constexpr std::size_t read_room = longitude_column + field_reach;
+
 struct record_reader {
     byte_source source;
-    char block[input_block_size + field_overread]; // room to read past a field
+    char block[input_block_size + read_room]; // input, then room to read past a field
     std::size_t position; // next unread byte of block
     std::size_t filled;   // bytes of block that hold input
     // The head of a line that runs past the end of the block: its first
     // record_width columns and one more, to see a carriage return there,
     // and room to read past a field.
-    char carried[record_width + 1 + field_overread];
+    char carried[record_width + 1 + read_room];
     std::uint64_t carried_length; // the whole line so far, not only its head
     std::uint64_t line_count;
     bool at_end;
@@ -68,8 +73,8 @@ bool next_line(record_reader* reader, record_line* line);
 
 // For a caller that reads whole lines itself: the reader's unread input in
 // the block, and in *available how many bytes of it there are; none while a
-// line is carried over from the block before. Up to field_overread bytes past
-// them may be read too.
+// line is carried over from the block before. Up to read_room bytes past them
+// may be read too.
 inline const char* unread_input(const record_reader* reader, std::size_t* available)
 {
     *available = reader->carried_length == 0 ? reader->filled - reader->position : 0;

@@ -7,9 +7,10 @@
 // "-15112.345", " 09613.247"). Any other field, shorter ones and those with
 // other white space among them, takes the general path.
 //
-// Both ways here read past the field's end: field_overread bytes after it
-// must be readable, whatever they hold. Fields are at most max_field_length
-// bytes long, which the loads and tables rely on.
+// Both ways here read field_reach bytes from the field's start, whatever its
+// length: they must be readable, whatever they hold past the field. Fields
+// are at most max_field_length bytes long, which the loads and tables rely
+// on.
 #pragma once
 
 #include <cassert>
@@ -26,9 +27,9 @@
 #define HAVE_VECTOR_PATH 0
 #endif
 
-constexpr std::size_t field_overread = 8;
-static_assert(max_field_length + 5 <= 16 && max_field_length + field_overread >= 16,
-              "a field and the bytes read past it fit one 16-byte load, and a field leaves room for the shuffles");
+constexpr std::size_t field_reach = 16;
+static_assert(max_field_length <= field_reach && max_field_length + 5 <= 16,
+              "a field fits one 16-byte load, and leaves room in it for the shuffles");
 
 // A usual field's number as its digits give it: the whole degrees (the
 // digits before the minutes' two) and the minutes in millionths of a minute.

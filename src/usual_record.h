@@ -21,9 +21,10 @@
 #include "usual_field.h"
 
 // The line is read in two 16-byte loads; the reader's input must hold this
-// much of it, the line end and what may follow included.
-constexpr std::size_t known_record_reach = 32 - field_overread;
-static_assert(full_line_columns + 2 <= known_record_reach, "a full line and its CR LF fit the loads");
+// much of it, the line end and what may follow included, and its room the
+// rest of the loads.
+constexpr std::size_t known_record_reach = full_line_columns + 2;
+static_assert(known_record_reach + read_room >= 32, "the loads stay within the reader's block and its room");
 static_assert(longitude_column <= 16 && longitude_width <= 16, "the longitude lies within the loads");
 
 #if HAVE_VECTOR_PATH
@@ -183,7 +184,7 @@ __attribute__((target("ssse3"))) inline void learn_record_shape(record_shapes* s
 __attribute__((target("ssse3"))) inline void start_record_shapes(record_shapes* shapes)
 {
     using namespace usual_record_detail;
-    char text[32 + field_overread] = "0000.0000,00000.0000\n";
+    char text[known_record_reach + read_room] = "0000.0000,00000.0000\n";
     usual_number number;
     usual_field_shape latitude, longitude;
     const bool usual = read_usual_field_in_vectors(text + latitude_column, latitude_width, &number, &latitude)

@@ -105,7 +105,7 @@ void compare_integer_path(const field_shape& shape, std::uint64_t n, double powe
                           comparison* result)
 {
     const std::string field = field_text(shape.prefix, n, shape.integer_digits, shape.fraction_digits);
-    const std::string text = field + std::string(field_overread, '7');
+    const std::string text = field + std::string(field_reach, '7');
     usual_number by_words{}, by_vectors{};
     const bool words = read_usual_field_in_words(text.data(), field.size(), &by_words);
     const bool vectors = read_usual_field_in_vectors_here(text.data(), field.size(), &by_vectors);

@@ -88,8 +88,8 @@ TEST(NextLine, HoldsNoMoreThanTheColumnsOfAVeryLongLine)
     EXPECT_EQ(read_all(input, reader.get()), expected);
 }
 
-// A field at the end of a full block is read past its end: the room the
-// block keeps for that must never be handed to the source to fill.
+// Fields near the end of a full block are read past it: the room the block
+// keeps for that must never be handed to the source to fill.
 TEST(NextLine, KeepsTheRoomPastTheBlockOutOfReach)
 {
     memory_source input;
@@ -97,7 +97,7 @@ TEST(NextLine, KeepsTheRoomPastTheBlockOutOfReach)
         input.data += "3351.1234,15112.3456\n";
     auto reader = std::make_unique<record_reader>();
     EXPECT_EQ(read_all(input, reader.get()).size(), input.data.size() / 21);
-    EXPECT_GE(sizeof reader->block - input.largest_capacity, field_overread);
+    EXPECT_GE(sizeof reader->block - input.largest_capacity, read_room);
 }
 
 TEST(NextLine, StopsAtAReadErrorKeepingTheLinesBefore)

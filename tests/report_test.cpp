@@ -11,6 +11,7 @@
 
 #include "memory_stream.h"
 #include "reference_rule.h"
+#include "usual_field.h"
 
 namespace {
 
@@ -126,6 +127,8 @@ std::string near_miss_lines(std::mt19937_64& random, int count)
 // of few shapes and their near misses, handed over in pieces of odd sizes.
 TEST(ConvertRecords, BothWaysAgreeOnKnownShapesAndTheirNearMisses)
 {
+    if (!processor_has_vectors())
+        GTEST_SKIP() << "no SSSE3 here: the two ways are one";
     std::mt19937_64 random(20261223);
     memory_source input{near_miss_lines(random, 300000), {4093, 1, 65536, 21, 100000, 22}};
     memory_source again = input;

@@ -31,10 +31,10 @@ inline const usual_field_way usual_field_ways[] = {
 };
 
 // The field followed by bytes the way may read but must ignore (digits,
-// which it would take if it did not).
+// which it would take if it did not), to its whole reach.
 inline bool read_with_room(const usual_field_way& way, const std::string& field, usual_number* number)
 {
-    const std::string text = field + std::string(field_overread, '7');
+    const std::string text = field + std::string(field_reach, '7');
     return way.read(text.data(), field.size(), number);
 }
 

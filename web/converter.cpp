@@ -43,7 +43,6 @@ struct conversion_summary {
     std::uint64_t rows;
     std::uint64_t warnings;
     std::int32_t read_failed;
-    std::int32_t write_failed;
     std::uint32_t point_count;
     std::uint32_t stride;
     // Longitude then latitude, as the report shows them: the sampled rows',
@@ -55,7 +54,7 @@ struct conversion_summary {
 // The worker reads the summary at these places (web/worker.js).
 static_assert(offsetof(conversion_summary, lines) == 0 && offsetof(conversion_summary, rows) == 8
                   && offsetof(conversion_summary, warnings) == 16 && offsetof(conversion_summary, read_failed) == 24
-                  && offsetof(conversion_summary, point_count) == 32 && offsetof(conversion_summary, stride) == 36
+                  && offsetof(conversion_summary, point_count) == 28 && offsetof(conversion_summary, stride) == 32
                   && offsetof(conversion_summary, last_point) == 40 && offsetof(conversion_summary, points) == 56,
               "the summary's layout, as the worker reads it");
 
@@ -169,7 +168,7 @@ __attribute__((export_name("delete_summary"))) void delete_summary(conversion_su
 // input.txt, and tells how in summary.
 __attribute__((export_name("convert"))) void convert(const char* input_name, conversion_summary* summary)
 {
-    *summary = conversion_summary();
+    std::memset(summary, 0, sizeof *summary); // no temporary of its size on the stack
     summary->stride = 1;
     auto state = std::make_unique<conversion>();
     state->summary = summary;
@@ -179,11 +178,11 @@ __attribute__((export_name("convert"))) void convert(const char* input_name, con
     start_writing(&state->writer, {write_report_text, state.get()}, &state->warnings);
     write_header(&state->writer);
     convert_records(&state->reader, &state->writer, input_name, &state->warnings);
-    const bool warnings_written = flush_report(&state->warnings);
-    const bool report_written = flush_report(&state->writer);
+    // The worker takes every byte, so neither writer fails.
+    flush_report(&state->warnings);
+    flush_report(&state->writer);
     summary->lines = state->reader.line_count;
     summary->read_failed = state->reader.failed;
-    summary->write_failed = !warnings_written || !report_written;
 }
 
 } // extern "C"

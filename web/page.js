@@ -229,7 +229,7 @@
         plot.append(svg('circle', { cx: first_x, cy: first_y, r: 6, class: 'start' }, ''));
         plot.append(svg('rect', { x: last_x - 5, y: last_y - 5, width: 10, height: 10, class: 'end' }));
         caption.textContent = 'The track of ' + records(result.rows) + ', from the circle to the square'
-            + (result.stride > 1 ? ', drawn through every ' + number.format(result.stride) + 'th of them.' : '.');
+            + (result.stride > 1 ? ', drawn through one row in ' + number.format(result.stride) + '.' : '.');
     }
 
     const input = element('file-input');

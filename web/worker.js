@@ -141,7 +141,7 @@ function conversion_worker() {
 
         // The summary's layout, as web/converter.cpp declares it.
         const view = new DataView(instance.exports.memory.buffer, summary_pointer);
-        const point_count = view.getUint32(32, true);
+        const point_count = view.getUint32(28, true);
         const points = new Float64Array(instance.exports.memory.buffer.slice(summary_pointer + 56,
                                                                              summary_pointer + 56 + 16 * point_count));
         const result = {
@@ -153,7 +153,7 @@ function conversion_worker() {
             warnings: Number(view.getBigUint64(16, true)),
             read_error: view.getInt32(24, true) !== 0 ? read_error || 'the file could not be read' : null,
             points,
-            stride: view.getUint32(36, true),
+            stride: view.getUint32(32, true),
             last_point: [view.getFloat64(40, true), view.getFloat64(48, true)],
             rows_text,
             warnings_text,
