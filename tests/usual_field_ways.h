@@ -8,7 +8,6 @@
 
 #include "field_conversion.h"
 #include "fixed_format.h"
-#include "millionths_text.h"
 #include "usual_field.h"
 
 // The vectors where the processor has them; the words stand in elsewhere.
@@ -42,9 +41,15 @@ inline bool read_with_room(const usual_field_way& way, const std::string& field,
 // that lies halfway, the rule on its number, as the record path does.
 inline std::string usual_field_text(const usual_number& number)
 {
-    std::uint64_t millionths = 0;
-    if (round_to_millionths(number, &millionths))
-        return (number.negative ? "-" : "") + millionths_text(millionths);
     char text[max_fixed6_length];
+    std::uint64_t millionths = 0;
+    if (round_to_millionths(number, &millionths)) {
+        // The program's formatting of millionths, checked against printf on
+        // its own (FormatMillionths), and much faster under emulators.
+        char* out = text;
+        if (number.negative)
+            *out++ = '-';
+        return std::string(text, format_millionths(out, millionths));
+    }
     return std::string(text, format_fixed6(text, degrees_from_packed(packed_number(number))));
 }
