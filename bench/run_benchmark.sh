@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Times the release build against the stdio baseline on each input shape of
 # generate_track, alternating the two, report to /dev/null and warnings to a
-# file; then measures peak memory on a 1 GiB line without a newline.
+# file; then measures peak memory on a single line of 1 GiB.
 #
 #   bench/run_benchmark.sh [RECORDS [RUNS]]   (default 10000000 records, 3 runs)
 #
@@ -36,10 +36,13 @@ trap cleanup EXIT
 cd "$work"
 
 # Prints "seconds peak_kib" for one run, the report to /dev/null and the
-# warnings to a file.
+# warnings to a file: the time from the shell's clock, to the microsecond
+# (GNU time counts hundredths), the peak memory from GNU time.
 timed_run() {
-    /usr/bin/time -f '%e %M' -o "$work/time" "$1" >/dev/null 2>"$work/warnings"
-    cat "$work/time"
+    local started=$EPOCHREALTIME
+    /usr/bin/time -f '%M' -o "$work/time" "$1" >/dev/null 2>"$work/warnings"
+    local ended=$EPOCHREALTIME
+    echo "$(awk -v s="$started" -v e="$ended" 'BEGIN { print e - s }') $(cat "$work/time")"
 }
 
 # Lowest of two numbers.
@@ -48,7 +51,7 @@ lower() {
 }
 
 failed=0
-printf '| shape | records | MB | baseline s | parse_gps_longlat s | records/s | MB/s | ratio | peak MiB |\n'
+printf '| shape | records | MB | baseline | parse_gps_longlat | records/s | MB/s | ratio | peak memory |\n'
 printf '|---|---|---|---|---|---|---|---|---|\n'
 for shape in usual signed nmea; do
     case $shape in
@@ -67,10 +70,7 @@ for shape in usual signed nmea; do
         ((kib > peak)) && peak=$kib
     done
     awk -v shape="$shape" -v n="$count" -v bytes="$bytes" -v p="$best_program" -v b="$best_baseline" -v peak="$peak" 'BEGIN {
-        # /usr/bin/time counts hundredths: a tiny file may show no time at all.
-        if (p < 0.01) p = 0.01
-        if (b < 0.01) b = 0.01
-        printf "| %s | %d | %.1f | %.2f | %.3f | %.1f million | %.0f | %.1f | %.1f |\n",
+        printf "| %s | %d | %.1f | %.2f s | %.3f s | %.1f million | %.0f | %.1f | %.1f MiB |\n",
             shape, n, bytes / 1e6, b, p, n / p / 1e6, bytes / 1e6 / p, b / p, peak / 1024
     }'
     if ((peak > 8192)); then
@@ -95,8 +95,8 @@ for shape in usual signed nmea; do
 done
 rm -f input.txt ./*.csv ./*.warnings
 
-# A 1 GiB line without a newline, then a record, fed through a pipe so that
-# it never lands on disk.
+# A single line of 1 GiB, then a record, fed through a pipe so that it never
+# lands on disk.
 mkfifo input.txt
 { head -c $((1 << 30)) /dev/zero | tr '\0' 7; printf '\n3351.1234,15112.3456\n'; } >input.txt &
 writer=$!
@@ -105,7 +105,7 @@ wait "$writer"
 writer=
 peak=$(cat "$work/time")
 rows=$(($(wc -l <long_line.csv) - 1))
-echo "1 GiB line without a newline: peak $((peak / 1024)).$((peak % 1024 * 10 / 1024)) MiB, $rows rows"
+echo "a line of 1 GiB, then a record: peak $((peak / 1024)).$((peak % 1024 * 10 / 1024)) MiB, $rows rows"
 ((peak <= 8192 && rows == 2)) || failed=1
 echo "$(nproc) cores, one used; best of $runs runs"
 exit $failed

@@ -11,6 +11,10 @@ const path = require('node:path');
 const root = path.resolve(__dirname, '..', '..');
 const page_folder = process.env.WEB_PAGE || path.join(root, 'build-wasm', 'web');
 const native_program = process.env.PARSE_GPS_LONGLAT || path.join(root, 'build', 'parse_gps_longlat');
+if (!fs.existsSync(native_program)) {
+    throw new Error('no native program at ' + native_program + ': build it first (the README\'s test command), '
+                    + 'or name it in PARSE_GPS_LONGLAT');
+}
 
 // The browser found on PATH, or named by CHROMIUM; never one downloaded.
 function chromium_path() {
