@@ -182,3 +182,23 @@ test('a file that changes while it is read: the read error is said, and the rows
     assert.strictEqual(report.bytes.toString().split('\n').length - 2, rows);
     await page.close();
 });
+
+test('the controls have names and are reached by the keyboard', async () => {
+    const page = await open_page(browser, page_url());
+    assert.strictEqual(await page.getByLabel('A file of positions, of any name:').count(), 1);
+    await page.keyboard.press('Tab');
+    assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'file-input');
+    await convert(page, path.join(root, 'examples', 'input.txt'));
+    assert.strictEqual(await page.getByRole('link', { name: 'Download report' }).count(), 1);
+    assert.strictEqual(await page.getByRole('img', { name: /Track/ }).count(), 1);
+    // From the file control, Tab goes on to the download, then to the table,
+    // which scrolls by the keyboard (the sample has no warnings to show).
+    await page.focus('#file-input');
+    const reached = [];
+    for (let i = 0; i < 2; ++i) {
+        await page.keyboard.press('Tab');
+        reached.push(await page.evaluate(() => document.activeElement.id || document.activeElement.className));
+    }
+    assert.deepStrictEqual(reached, ['download', 'table-area']);
+    await page.close();
+});
