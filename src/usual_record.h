@@ -119,16 +119,14 @@ __attribute__((target("ssse3"))) inline std::size_t read_known_record(const reco
 
 namespace usual_record_detail {
 
-// digit_placement for the field, taking nothing but its number's digits.
+// digit_placement for the field, taking nothing but its number's digits:
+// where the byte it would take lies outside digit_selection, a set high bit,
+// which makes a zero.
 __attribute__((target("ssse3"))) inline __m128i placing_of(const usual_field_shape& field)
 {
-    alignas(16) unsigned char placing[16];
-    _mm_store_si128(reinterpret_cast<__m128i*>(placing), digit_placement(field));
-    for (unsigned char& source : placing) {
-        if (source >= field.end || source < field.start)
-            source = 0x80;
-    }
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(placing));
+    const __m128i placing = digit_placement(field);
+    const __m128i selected = _mm_shuffle_epi8(digit_selection(field), placing);
+    return _mm_or_si128(placing, _mm_andnot_si128(selected, _mm_set1_epi8(static_cast<char>(0x80))));
 }
 
 } // namespace usual_record_detail
