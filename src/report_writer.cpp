@@ -20,6 +20,13 @@ void hand_on(report_writer* writer)
     writer->used = 0;
 }
 
+// A value rounded already, after its minus sign where it has one to show.
+char* format_rounded(char* out, bool minus, std::uint32_t whole, std::uint32_t millionths)
+{
+    *out = '-';
+    return format_whole_and_millionths(out + minus, whole, millionths);
+}
+
 } // namespace
 
 void start_writing(report_writer* writer, byte_sink sink, report_writer* before)
@@ -80,20 +87,16 @@ void write_row(report_writer* writer, const row_value& latitude, const row_value
     if (sizeof writer->buffer - writer->used < max_row_length)
         hand_on(writer);
     char* out = writer->buffer + writer->used;
-    if (latitude.rounded) {
-        *out = '-'; // also for 0, as "%f" writes -0.0
-        out = format_whole_and_millionths(out + !latitude.negative, latitude.whole, latitude.millionths);
-    } else {
+    if (latitude.rounded) // a minus also for 0, as "%f" writes -0.0
+        out = format_rounded(out, !latitude.negative, latitude.whole, latitude.millionths);
+    else
         out = format_fixed6(out, -latitude.degrees);
-    }
     *out++ = ',';
     *out++ = ' ';
-    if (longitude.rounded) {
-        *out = '-';
-        out = format_whole_and_millionths(out + longitude.negative, longitude.whole, longitude.millionths);
-    } else {
+    if (longitude.rounded)
+        out = format_rounded(out, longitude.negative, longitude.whole, longitude.millionths);
+    else
         out = format_fixed6(out, longitude.degrees);
-    }
     *out++ = '\n';
     writer->used = static_cast<std::size_t>(out - writer->buffer);
 }
@@ -102,13 +105,10 @@ void write_rounded_row(report_writer* writer, const rounded_row& row)
 {
     if (sizeof writer->buffer - writer->used < max_row_length)
         hand_on(writer);
-    char* out = writer->buffer + writer->used;
-    *out = '-';
-    out = format_whole_and_millionths(out + !row.negative[0], row.parts[1], row.parts[0]);
-    out[0] = ',';
-    out[1] = ' ';
-    out[2] = '-';
-    out = format_whole_and_millionths(out + 2 + row.negative[1], row.parts[3], row.parts[2]);
+    char* out = format_rounded(writer->buffer + writer->used, !row.negative[0], row.parts[1], row.parts[0]);
+    *out++ = ',';
+    *out++ = ' ';
+    out = format_rounded(out, row.negative[1], row.parts[3], row.parts[2]);
     *out++ = '\n';
     writer->used = static_cast<std::size_t>(out - writer->buffer);
 }
