@@ -136,15 +136,16 @@ inline bool read_field(record_batch* batch, int index, const field_text& field, 
     return true;
 }
 
-// Fills the batch with the next records; false once the input has ended.
-// Lines of a known shape are read whole, in place, as long as they come; any
-// other line by its fields, and its shape learnt when both were usual.
+// The batch functions stay apart in WebAssembly (see convert_all_in_words).
 #if defined(__wasm__)
 #define BATCH_STEP __attribute__((noinline))
 #else
 #define BATCH_STEP
 #endif
 
+// Fills the batch with the next records; false once the input has ended.
+// Lines of a known shape are read whole, in place, as long as they come; any
+// other line by its fields, and its shape learnt when both were usual.
 template <typename Way>
 BATCH_STEP bool read_batch(record_reader* reader, typename Way::shapes* known, record_batch* batch)
 {

@@ -51,7 +51,7 @@ function conversion_worker() {
         const decoder = new TextDecoder();
         let last_progress = 0;
 
-        const take_text = (bytes, wanted, text, shown, lines) => {
+        const take_text = (bytes, wanted, text, shown) => {
             // Whole lines of the chunk, up to the number wanted.
             let end = 0;
             let taken = 0;
@@ -62,7 +62,7 @@ function conversion_worker() {
                 end = newline + 1;
                 ++taken;
             }
-            return { text: text + decoder.decode(bytes.subarray(0, end)), shown: shown + taken, lines };
+            return { text: text + decoder.decode(bytes.subarray(0, end)), shown: shown + taken };
         };
 
         const imports = {
@@ -96,7 +96,7 @@ function conversion_worker() {
                     const chunk = memory().subarray(pointer, pointer + size);
                     if (rows_shown <= shown_rows) {
                         // The header line comes first and is shown as the table's head.
-                        const taken = take_text(chunk, shown_rows + 1, rows_text, rows_shown, 0);
+                        const taken = take_text(chunk, shown_rows + 1, rows_text, rows_shown);
                         rows_text = taken.text;
                         rows_shown = taken.shown;
                     }
@@ -112,7 +112,7 @@ function conversion_worker() {
                 write_warnings(pointer, size) {
                     if (warnings_shown < shown_warnings) {
                         const taken = take_text(memory().subarray(pointer, pointer + size), shown_warnings, warnings_text,
-                                                warnings_shown, 0);
+                                                warnings_shown);
                         warnings_text = taken.text;
                         warnings_shown = taken.shown;
                     }
