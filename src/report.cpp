@@ -216,8 +216,18 @@ BATCH_STEP void write_batch(const record_batch& batch, report_writer* writer, co
     }
 }
 
+// Tells the listener which rows of the batch came with a warning.
+void tell_rows(const record_batch& batch, const row_listener& listener)
+{
+    bool warned[batch_size] = {};
+    for (int i = 0; i < batch.without_number; ++i)
+        warned[batch.numberless[i] / 2] = true;
+    listener.rows_made(listener.context, warned, batch.count);
+}
+
 template <typename Way>
-void convert_all(record_reader* reader, report_writer* writer, const char* input_name, report_writer* warnings)
+void convert_all(record_reader* reader, report_writer* writer, const char* input_name, report_writer* warnings,
+                 const row_listener* listener)
 {
     typename Way::shapes known;
     Way::start(&known);
@@ -227,6 +237,8 @@ void convert_all(record_reader* reader, report_writer* writer, const char* input
         more = read_batch<Way>(reader, &known, &batch);
         convert_batch(&batch);
         write_batch(batch, writer, input_name, warnings);
+        if (listener != nullptr)
+            tell_rows(batch, *listener);
     }
 }
 
@@ -242,34 +254,51 @@ void convert_all(record_reader* reader, report_writer* writer, const char* input
 #define FLATTENED_UNLESS_WASM __attribute__((flatten))
 #endif
 FLATTENED_UNLESS_WASM void convert_all_in_words(record_reader* reader, report_writer* writer, const char* input_name,
-                                                report_writer* warnings)
+                                                report_writer* warnings, const row_listener* listener)
 {
-    convert_all<in_words>(reader, writer, input_name, warnings);
+    convert_all<in_words>(reader, writer, input_name, warnings, listener);
 }
 
 #if HAVE_VECTOR_PATH
 __attribute__((target("ssse3"), flatten)) void convert_all_in_vectors(record_reader* reader, report_writer* writer,
-                                                                     const char* input_name, report_writer* warnings)
+                                                                     const char* input_name, report_writer* warnings,
+                                                                     const row_listener* listener)
 {
-    convert_all<in_vectors>(reader, writer, input_name, warnings);
+    convert_all<in_vectors>(reader, writer, input_name, warnings, listener);
 }
 #endif
 
 } // namespace
 
-void convert_records(record_reader* reader, report_writer* writer, const char* input_name, report_writer* warnings)
+namespace {
+
+void convert_in_best_way(record_reader* reader, report_writer* writer, const char* input_name, report_writer* warnings,
+                         const row_listener* listener)
 {
 #if HAVE_VECTOR_PATH
     if (processor_has_vectors()) {
-        convert_all_in_vectors(reader, writer, input_name, warnings);
+        convert_all_in_vectors(reader, writer, input_name, warnings, listener);
         return;
     }
 #endif
-    convert_all_in_words(reader, writer, input_name, warnings);
+    convert_all_in_words(reader, writer, input_name, warnings, listener);
+}
+
+} // namespace
+
+void convert_records(record_reader* reader, report_writer* writer, const char* input_name, report_writer* warnings)
+{
+    convert_in_best_way(reader, writer, input_name, warnings, nullptr);
+}
+
+void convert_records_telling(record_reader* reader, report_writer* writer, const char* input_name,
+                             report_writer* warnings, const row_listener& listener)
+{
+    convert_in_best_way(reader, writer, input_name, warnings, &listener);
 }
 
 void convert_records_in_words(record_reader* reader, report_writer* writer, const char* input_name,
                               report_writer* warnings)
 {
-    convert_all_in_words(reader, writer, input_name, warnings);
+    convert_all_in_words(reader, writer, input_name, warnings, nullptr);
 }
