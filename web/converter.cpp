@@ -1,11 +1,28 @@
 // The web page's entry into the record path: the same convert_records as
 // the program, fed from the worker's slices of the chosen file, writing the
-// report and the warnings back to it. On the way it counts the report's rows
-// and keeps a bounded sample of them for the page's plot, read back from the
-// report's own text, so that no rule of the conversion is written twice.
+// report and the warnings back to it. On the way it tells the worker which
+// rows came with a warning, by their place in the report, so that the page
+// plots, measures and exports only the others; and it reads the warnings
+// as they pass, to count the input lines they name and the kinds of them.
+// It reads no row's text: the page's other workers read the report itself,
+// so that no rule of the conversion is written twice.
 //
 // The worker gives the module its imports (read_input, write_report,
-// write_warnings) and calls convert.
+// write_warnings, rows_warned), calls convert, and reads the summary
+// through the summary_ functions.
+//
+// What the two streams promise, which this file relies on and checks:
+// - the report is handed on in chunks of whole rows: the header, then rows,
+//   each chunk ending with a row's newline (the writer hands on its buffer
+//   before a row that would not fit, never inside one). A chunk that breaks
+//   this stops the conversion (report_cut_inside_a_row).
+// - the warnings are handed on in chunks that may end anywhere, inside a
+//   line too, so they are read here a byte at a time, in a state kept from
+//   one chunk to the next.
+// - the listener hears of a batch's rows after the writer has taken them,
+//   and the writer hands on at most one chunk within a batch (a chunk holds
+//   more rows than a batch), so when a chunk arrives every row of the chunks
+//   before it has been told of. Checked too (rows_told_late).
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -20,52 +37,84 @@ extern "C" {
 // Fills buffer with up to capacity bytes of the file: how many, 0 at its
 // end, -1 when the file cannot be read.
 __attribute__((import_module("env"), import_name("read_input"))) int read_input(char* buffer, int capacity);
-// Take size bytes of the report (rows of them) or of the warnings (lines of
-// them); 0 when they cannot.
+// Take size bytes of the report, rows of them (the header is no row); 0
+// when they cannot be taken, which stops the conversion.
 __attribute__((import_module("env"), import_name("write_report"))) int write_report(const char* data, int size,
                                                                                      int rows);
+// Take size bytes of the warnings, of which the first shown bytes belong to
+// the warnings the page shows (all of them until shown_warnings are done).
 __attribute__((import_module("env"), import_name("write_warnings"))) int write_warnings(const char* data, int size,
-                                                                                         int lines);
+                                                                                         int shown);
+// The report's rows, counted from 0 after the header, that came with a
+// warning, in increasing order, count of them at places.
+__attribute__((import_module("env"), import_name("rows_warned"))) void rows_warned(const double* places, int count);
 }
 
 namespace {
 
-// The plot draws at most this many points: every row of a smaller report,
-// and every stride-th row of a larger one, the stride doubling as it grows.
-constexpr std::uint32_t most_points = 100000;
+// The warnings the page shows in full; the rest it counts.
+constexpr std::uint64_t shown_warnings = 1000;
+// Kinds of warning told apart by their text after "<name>:<line>: ", as
+// many as the record path has and room for more; any further ones are
+// counted together.
+constexpr int most_kinds = 16;
+constexpr std::size_t longest_kind = 63;
+// Places of warned rows gathered before they are handed to the worker.
+constexpr int warned_batch = 4096;
 
 } // namespace
 
-// What convert tells the page. Rows count the report's lines but its
-// header; lines every line of the file, blank ones included.
+struct warning_kind {
+    char text[longest_kind + 1];
+    std::uint32_t length;
+    std::uint64_t count;
+};
+
+// What convert tells the page, read through the summary_ functions below.
+// Rows count the report's lines but its header; lines every line of the
+// file, blank ones included.
 struct conversion_summary {
     std::uint64_t lines;
     std::uint64_t rows;
     std::uint64_t warnings;
-    std::int32_t read_failed;
-    std::uint32_t point_count;
-    std::uint32_t stride;
-    // Longitude then latitude, as the report shows them: the sampled rows',
-    // and the last row's, which the sample may miss.
-    double last_point[2];
-    double points[2 * most_points];
+    std::uint64_t warned_rows;
+    std::uint64_t warned_lines; // input lines named by one warning or more
+    bool read_failed;
+    bool report_cut_inside_a_row;
+    bool rows_told_late;
+    int kind_count;
+    warning_kind kinds[most_kinds];
+    std::uint64_t other_kinds;
 };
 
-// The worker reads the summary at these places (web/worker.js).
-static_assert(offsetof(conversion_summary, lines) == 0 && offsetof(conversion_summary, rows) == 8
-                  && offsetof(conversion_summary, warnings) == 16 && offsetof(conversion_summary, read_failed) == 24
-                  && offsetof(conversion_summary, point_count) == 28 && offsetof(conversion_summary, stride) == 32
-                  && offsetof(conversion_summary, last_point) == 40 && offsetof(conversion_summary, points) == 56,
-              "the summary's layout, as the worker reads it");
-
 namespace {
+
+// Where the reading of the warnings stands, from one chunk to the next. A
+// warning is "<name>:<line>: <text>\n"; the name is skipped by its length,
+// so that a name with a colon or a newline in it reads right too.
+enum class warning_part { name, colon, line_number, space, text };
+
+struct warning_reading {
+    warning_part part;
+    std::size_t name_left;
+    std::uint64_t line_number;
+    std::uint64_t last_line_number; // 0: none yet (lines count from 1)
+    char text[longest_kind + 1];
+    std::size_t text_length;
+};
 
 struct conversion {
     record_reader reader;
     report_writer warnings;
     report_writer writer;
     conversion_summary* summary;
+    std::size_t name_length;
+    warning_reading reading;
     bool header_seen;
+    std::uint64_t rows_handed; // rows in the report chunks handed on so far
+    std::uint64_t rows_told;   // rows the listener has heard of
+    double warned[warned_batch];
+    int warned_count;
 };
 
 std::ptrdiff_t read_slice(void*, char* buffer, std::size_t capacity)
@@ -76,77 +125,128 @@ std::ptrdiff_t read_slice(void*, char* buffer, std::size_t capacity)
     return count;
 }
 
-// A value as the report writes it: an optional minus, digits, a point and
-// six decimals.
-const char* read_reported_value(const char* text, double* value)
+void hand_on_warned(conversion* state)
 {
-    const bool negative = *text == '-';
-    text += negative;
-    double whole = 0;
-    for (; *text != '.'; ++text)
-        whole = whole * 10 + (*text - '0');
-    std::uint32_t millionths = 0;
-    for (int i = 1; i <= 6; ++i)
-        millionths = millionths * 10 + static_cast<std::uint32_t>(text[i] - '0');
-    const double magnitude = whole + millionths / 1e6;
-    *value = negative ? -magnitude : magnitude;
-    return text + 7;
+    if (state->warned_count > 0)
+        rows_warned(state->warned, state->warned_count);
+    state->warned_count = 0;
 }
 
-// The row at text as a point: longitude across, latitude up.
-void read_point(const char* text, double* point)
+void rows_made(void* context, const bool* warned, int count)
 {
-    text = read_reported_value(text, &point[1]);
-    read_reported_value(text + 2, &point[0]); // after ", "
-}
-
-void keep_point(conversion_summary* summary, const char* row)
-{
-    if (summary->point_count == most_points) {
-        for (std::uint32_t i = 0; i < most_points / 2; ++i) {
-            summary->points[2 * i] = summary->points[4 * i];
-            summary->points[2 * i + 1] = summary->points[4 * i + 1];
-        }
-        summary->point_count = most_points / 2;
-        summary->stride *= 2;
+    auto* state = static_cast<conversion*>(context);
+    for (int i = 0; i < count; ++i) {
+        if (!warned[i])
+            continue;
+        if (state->warned_count == warned_batch)
+            hand_on_warned(state);
+        state->warned[state->warned_count++] = static_cast<double>(state->rows_told + static_cast<std::uint64_t>(i));
+        ++state->summary->warned_rows;
     }
-    read_point(row, &summary->points[2 * summary->point_count++]);
+    state->rows_told += static_cast<std::uint64_t>(count);
 }
 
 bool write_report_text(void* context, const char* data, std::size_t size)
 {
     auto* state = static_cast<conversion*>(context);
     conversion_summary* summary = state->summary;
-    const char* row = data;
-    const char* const end = data + size;
-    const char* last_row = nullptr;
-    std::uint64_t rows = 0;
-    while (row < end) {
-        const char* const newline = static_cast<const char*>(std::memchr(row, '\n', static_cast<std::size_t>(end - row)));
-        if (!state->header_seen) {
-            state->header_seen = true;
-        } else {
-            if ((summary->rows + rows) % summary->stride == 0)
-                keep_point(summary, row);
-            ++rows;
-            last_row = row;
-        }
-        row = newline + 1;
+    if (size == 0 || data[size - 1] != '\n') {
+        summary->report_cut_inside_a_row = true;
+        return false;
     }
-    if (last_row != nullptr)
-        read_point(last_row, summary->last_point);
+    if (state->rows_told < state->rows_handed) {
+        summary->rows_told_late = true;
+        return false;
+    }
+    // The worker closes a part of the report when this chunk does not fit
+    // it: the rows before this chunk must be told of first.
+    hand_on_warned(state);
+    std::uint64_t lines = 0;
+    for (std::size_t i = 0; i < size; ++i)
+        lines += data[i] == '\n';
+    const std::uint64_t rows = state->header_seen ? lines : lines - 1;
+    state->header_seen = true;
+    state->rows_handed += rows;
     summary->rows += rows;
     return write_report(data, static_cast<int>(size), static_cast<int>(rows)) != 0;
+}
+
+void count_kind(conversion_summary* summary, const char* text, std::size_t length)
+{
+    for (int i = 0; i < summary->kind_count; ++i) {
+        warning_kind* kind = &summary->kinds[i];
+        if (kind->length == length && std::memcmp(kind->text, text, length) == 0) {
+            ++kind->count;
+            return;
+        }
+    }
+    if (summary->kind_count == most_kinds || length > longest_kind) {
+        ++summary->other_kinds;
+        return;
+    }
+    warning_kind* kind = &summary->kinds[summary->kind_count++];
+    std::memcpy(kind->text, text, length);
+    kind->text[length] = '\0';
+    kind->length = static_cast<std::uint32_t>(length);
+    kind->count = 1;
+}
+
+// A warning read to its newline: counted, its line and its kind noted.
+void end_warning(conversion* state)
+{
+    conversion_summary* summary = state->summary;
+    warning_reading* reading = &state->reading;
+    ++summary->warnings;
+    if (reading->line_number != reading->last_line_number)
+        ++summary->warned_lines;
+    reading->last_line_number = reading->line_number;
+    count_kind(summary, reading->text, reading->text_length);
+    reading->part = warning_part::name;
+    reading->name_left = state->name_length;
+    reading->line_number = 0;
+    reading->text_length = 0;
 }
 
 bool write_warning_text(void* context, const char* data, std::size_t size)
 {
     auto* state = static_cast<conversion*>(context);
-    int lines = 0;
-    for (const char* c = data; (c = static_cast<const char*>(std::memchr(c, '\n', static_cast<std::size_t>(data + size - c)))) != nullptr; ++c)
-        ++lines;
-    state->summary->warnings += static_cast<std::uint64_t>(lines);
-    return write_warnings(data, static_cast<int>(size), lines) != 0;
+    warning_reading* reading = &state->reading;
+    std::size_t shown = state->summary->warnings < shown_warnings ? size : 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        const char c = data[i];
+        switch (reading->part) {
+        case warning_part::name:
+            if (reading->name_left > 0) {
+                --reading->name_left;
+                break;
+            }
+            reading->part = warning_part::colon;
+            [[fallthrough]];
+        case warning_part::colon:
+            reading->part = warning_part::line_number; // the ':' after the name
+            break;
+        case warning_part::line_number:
+            if (c >= '0' && c <= '9')
+                reading->line_number = reading->line_number * 10 + static_cast<std::uint64_t>(c - '0');
+            else
+                reading->part = warning_part::space; // the ':' after the number
+            break;
+        case warning_part::space:
+            reading->part = warning_part::text;
+            break;
+        case warning_part::text:
+            if (c != '\n') {
+                if (reading->text_length <= longest_kind)
+                    reading->text[reading->text_length++] = c;
+                break;
+            }
+            end_warning(state);
+            if (state->summary->warnings == shown_warnings && shown == size)
+                shown = i + 1;
+            break;
+        }
+    }
+    return write_warnings(data, static_cast<int>(size), static_cast<int>(shown)) != 0;
 }
 
 } // namespace
@@ -164,23 +264,86 @@ __attribute__((export_name("delete_summary"))) void delete_summary(conversion_su
     delete summary;
 }
 
+// The summary's counts, as doubles (exact below 2^53) for JavaScript.
+__attribute__((export_name("summary_lines"))) double summary_lines(const conversion_summary* s)
+{
+    return static_cast<double>(s->lines);
+}
+__attribute__((export_name("summary_rows"))) double summary_rows(const conversion_summary* s)
+{
+    return static_cast<double>(s->rows);
+}
+__attribute__((export_name("summary_warnings"))) double summary_warnings(const conversion_summary* s)
+{
+    return static_cast<double>(s->warnings);
+}
+__attribute__((export_name("summary_warned_rows"))) double summary_warned_rows(const conversion_summary* s)
+{
+    return static_cast<double>(s->warned_rows);
+}
+__attribute__((export_name("summary_warned_lines"))) double summary_warned_lines(const conversion_summary* s)
+{
+    return static_cast<double>(s->warned_lines);
+}
+__attribute__((export_name("summary_read_failed"))) int summary_read_failed(const conversion_summary* s)
+{
+    return s->read_failed;
+}
+// Why the conversion stopped when a stream broke its promise, or null.
+__attribute__((export_name("summary_broken_promise"))) const char* summary_broken_promise(const conversion_summary* s)
+{
+    if (s->report_cut_inside_a_row)
+        return "a report chunk ended inside a row";
+    if (s->rows_told_late)
+        return "the rows of a report chunk were told of too late";
+    return nullptr;
+}
+// The kinds of warning: their count, and for each its text, the length of
+// the text and how many warnings had it; then how many had none of them.
+__attribute__((export_name("summary_kind_count"))) int summary_kind_count(const conversion_summary* s)
+{
+    return s->kind_count;
+}
+__attribute__((export_name("summary_kind_text"))) const char* summary_kind_text(const conversion_summary* s, int kind)
+{
+    return s->kinds[kind].text;
+}
+__attribute__((export_name("summary_kind_length"))) int summary_kind_length(const conversion_summary* s, int kind)
+{
+    return static_cast<int>(s->kinds[kind].length);
+}
+__attribute__((export_name("summary_kind_warnings"))) double summary_kind_warnings(const conversion_summary* s, int kind)
+{
+    return static_cast<double>(s->kinds[kind].count);
+}
+__attribute__((export_name("summary_other_kinds"))) double summary_other_kinds(const conversion_summary* s)
+{
+    return static_cast<double>(s->other_kinds);
+}
+
 // Converts the whole file under the given name, as the program converts
 // input.txt, and tells how in summary.
 __attribute__((export_name("convert"))) void convert(const char* input_name, conversion_summary* summary)
 {
-    std::memset(summary, 0, sizeof *summary); // no temporary of its size on the stack
-    summary->stride = 1;
+    *summary = conversion_summary();
     auto state = std::make_unique<conversion>();
     state->summary = summary;
+    state->name_length = std::strlen(input_name);
+    state->reading = warning_reading();
+    state->reading.name_left = state->name_length;
     state->header_seen = false;
+    state->rows_handed = 0;
+    state->rows_told = 0;
+    state->warned_count = 0;
     start_reading(&state->reader, {read_slice, nullptr});
     start_writing(&state->warnings, {write_warning_text, state.get()});
     start_writing(&state->writer, {write_report_text, state.get()}, &state->warnings);
     write_header(&state->writer);
-    convert_records(&state->reader, &state->writer, input_name, &state->warnings);
-    // The worker takes every byte, so neither writer fails.
+    convert_records_telling(&state->reader, &state->writer, input_name, &state->warnings,
+                            {rows_made, state.get()});
     flush_report(&state->warnings);
     flush_report(&state->writer);
+    hand_on_warned(state.get());
     summary->lines = state->reader.line_count;
     summary->read_failed = state->reader.failed;
 }

@@ -1,7 +1,8 @@
-// The page: takes the chosen file, has a worker convert it (worker.js), and
-// shows the result: a summary, the track as a plot, the warnings, the first
-// rows, and the whole report to download. Plain script, no modules: a page
-// opened straight from disk may load nothing else.
+// The page: takes the chosen file, has a worker convert it (worker.js) and
+// others read the report back for the track (track.js), and shows the
+// result: a summary, the track as a plot to zoom and pan, where on Earth it
+// lies, the warnings, the first rows, and the downloads. Plain script, no
+// modules: a page opened straight from disk may load nothing else.
 (function () {
     'use strict';
     const element = (id) => document.getElementById(id);
@@ -11,10 +12,16 @@
     const progress_text = element('progress-text');
     const results = element('results');
     const number = new Intl.NumberFormat('en');
+    const geodesic = geographiclib_geodesic();
+    const wgs84 = geodesic.Geodesic.WGS84;
+    const plot_budget = 100000;
+    // The report can be written to a file as it is made where the browser
+    // lets a page save to a file and a module wait for it.
+    const can_save = typeof window.showSaveFilePicker === 'function' && typeof WebAssembly.Suspending === 'function';
 
     let converter = null; // the compiled module
-    let worker = null;
-    let download_url = null;
+    let waiting_file = null; // a file chosen before the module was ready
+    let job = null; // the conversion under way or shown
 
     // The module ships as base64 in converter.wasm.js, which a page opened
     // from disk can load as a script where it could not fetch a .wasm.
@@ -26,112 +33,320 @@
         return WebAssembly.compile(bytes);
     }
 
-    const records = (count) => number.format(count) + (count === 1 ? ' record' : ' records');
+    const plural = (count, one, many) => number.format(count) + ' ' + (count === 1 ? one : many);
+    const records = (count) => plural(count, 'record', 'records');
+    const base_name = (name) => name.replace(/(.)\.[^.]*$/, '$1');
 
     function say(text) {
         status.textContent = text;
     }
 
-    function start_worker() {
-        const source = new Blob(['(' + conversion_worker.toString() + ')()'], { type: 'text/javascript' });
-        const url = URL.createObjectURL(source);
+    function start_worker(source) {
+        const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
         const started = new Worker(url);
         URL.revokeObjectURL(url);
         return started;
     }
+    const conversion_source = '(' + conversion_worker.toString() + ')()';
+    const track_source = '(' + track_worker.toString() + ')(' + geographiclib_geodesic.toString() + ')';
 
-    function stop_worker() {
-        if (worker !== null) {
-            worker.terminate();
-            worker = null;
+    function stop_job() {
+        if (job !== null) {
+            for (const worker of [job.converter, job.track, ...job.measurers])
+                if (worker !== null)
+                    worker.terminate();
+            job.converter = null;
         }
         progress_area.hidden = true;
     }
 
-    function convert(file) {
-        if (converter === null)
+    // A conversion: the worker that converts, the worker that keeps the
+    // track, and those that measure its length, part by part.
+    function convert(file, sink = null) {
+        if (converter === null) {
+            waiting_file = file;
+            say('Loading the converter… ' + file.name + ' will be converted as soon as it is ready.');
             return;
-        stop_worker();
+        }
+        stop_job();
+        element('save-step').hidden = true;
         results.hidden = true;
         say('Converting ' + file.name + '…');
         progress.value = 0;
         progress_text.textContent = '';
         progress_area.hidden = false;
-        worker = start_worker();
-        worker.onmessage = (event) => {
+        const measurers = [];
+        const count = Math.max(1, Math.min(6, (navigator.hardwareConcurrency || 2) - 2));
+        for (let i = 0; i < count; ++i)
+            measurers.push(start_worker(track_source));
+        const current = {
+            file, sink, converter: start_worker(conversion_source), track: start_worker(track_source), measurers,
+            parts: [], lengths: [], measured: 0, result: null, summary: null, exports: {}, last_spoken: 0,
+        };
+        job = current;
+        const fail = (message) => {
+            if (job !== current)
+                return;
+            stop_job();
+            say('The conversion failed: ' + message);
+        };
+        const hand_on = (part) => {
+            current.parts.push(part);
+            current.track.postMessage({ kind: 'part', part });
+            current.measurers[part.index % current.measurers.length].postMessage({ kind: 'measure', part });
+        };
+        current.converter.onmessage = async (event) => {
             const message = event.data;
             if (message.kind === 'progress') {
                 const share = message.size === 0 ? 1 : message.read / message.size;
                 progress.value = share;
-                progress_text.textContent = Math.floor(share * 100) + '%, '
-                    + number.format(Math.round(message.rows / Math.max(message.seconds, 0.001))) + ' records a second';
+                const now = performance.now();
+                // The text is a live region: said at most once a second.
+                if (now - current.last_spoken > 1000) {
+                    current.last_spoken = now;
+                    progress_text.textContent = Math.floor(share * 100) + '%, '
+                        + number.format(Math.round(message.rows / Math.max(message.seconds, 0.001))) + ' records a second';
+                }
+            } else if (message.kind === 'part') {
+                if (message.part.blob)
+                    hand_on(message.part);
+                else
+                    current.parts.push(message.part); // read back from the file once it is written
             } else if (message.kind === 'done') {
-                stop_worker();
-                show(message);
+                current.converter.terminate();
+                current.result = message;
+                if (message.too_large !== null || message.broken !== null) {
+                    stop_job();
+                    show_stopped(message);
+                    return;
+                }
+                if (message.in_file) {
+                    const saved = await sink.getFile();
+                    const parts = current.parts;
+                    current.parts = [];
+                    for (const part of parts)
+                        hand_on({ ...part, blob: saved.slice(part.start, part.end) });
+                }
+                current.track.postMessage({ kind: 'end' });
             } else {
-                stop_worker();
-                say('The conversion failed: ' + message.message);
+                fail(message.message);
             }
         };
-        worker.onerror = (event) => {
-            stop_worker();
-            say('The conversion failed: ' + event.message);
-        };
-        worker.postMessage({ module: converter, file });
+        current.converter.onerror = (event) => fail(event.message);
+        current.track.onmessage = (event) => on_track_message(current, event.data);
+        current.track.onerror = (event) => fail(event.message);
+        for (const worker of measurers) {
+            worker.onmessage = (event) => on_length(current, event.data);
+            worker.onerror = (event) => fail(event.message);
+        }
+        current.converter.postMessage({ module: converter, file, sink });
     }
 
-    function show(result) {
-        if (download_url !== null)
-            URL.revokeObjectURL(download_url);
-        download_url = URL.createObjectURL(result.report);
-        const download = element('download');
-        download.href = download_url;
-        download.download = result.name.replace(/\.[^.]*$/, '') + '.csv';
+    function on_track_message(current, message) {
+        if (job !== current)
+            return;
+        if (message.kind === 'track') {
+            stop_job_converter(current);
+            current.summary = message;
+            show(current);
+        } else if (message.kind === 'view') {
+            plot_view_arrived(message);
+        } else if (message.kind === 'exported') {
+            export_done(current, message);
+        } else if (message.kind === 'export_progress') {
+            element(message.format + '-note').textContent = 'Writing… ' + Math.floor(message.share * 100) + '%';
+        } else if (message.kind === 'failed') {
+            if (message.task === 'export')
+                export_failed(message);
+            else
+                say('The track could not be read: ' + message.message);
+        }
+    }
 
-        const blank = result.lines - result.rows;
+    function stop_job_converter(current) {
+        progress_area.hidden = true;
+        current.converter = null;
+    }
+
+    // The lengths of the parts, added in order with the steps between
+    // consecutive parts' last and first positions, once all are in.
+    function on_length(current, message) {
+        if (job !== current)
+            return;
+        if (message.kind === 'failed') {
+            set_length_text('could not be measured: ' + message.message);
+            return;
+        }
+        current.lengths[message.index] = message;
+        ++current.measured;
+        if (current.result === null || current.measured < current.result.parts)
+            return;
+        let total = 0;
+        let before = null;
+        for (const part of current.lengths) {
+            if (part.count === 0)
+                continue;
+            if (before !== null)
+                total += wgs84.Inverse(before[0], before[1], part.first[0], part.first[1], geodesic.Geodesic.DISTANCE).s12;
+            total += part.length;
+            before = part.last;
+        }
+        current.length = total;
+        for (const worker of current.measurers)
+            worker.terminate();
+        current.measurers = [];
+        if (current.summary !== null)
+            show_length(current);
+    }
+
+    function show_stopped(result) {
+        results.hidden = true;
+        if (result.broken !== null) {
+            say('The conversion stopped: ' + result.broken + '.');
+            return;
+        }
+        say('The report of ' + result.name + ' grew past what this browser can keep ('
+            + (result.too_large / 1e9).toFixed(2) + ' GB), so the conversion stopped and there is no report to download.'
+            + (can_save ? ' Tick "Save the report to a file as it converts" and choose the file again.' : ''));
+    }
+
+    // Degrees as text: "33.852057° S".
+    const latitude_text = (value) => Math.abs(value).toFixed(6) + '° ' + (value < 0 ? 'S' : 'N');
+    const longitude_text = (value) => Math.abs(value).toFixed(6) + '° ' + (value < 0 ? 'W' : 'E');
+    const position_text = (point) => latitude_text(point[0]) + ', ' + longitude_text(point[1]);
+
+    function length_text(metres) {
+        if (metres < 1000)
+            return metres.toFixed(1) + ' m';
+        return number.format(Math.round(metres)) + ' m (' + (metres / 1000).toFixed(metres < 100000 ? 3 : 1) + ' km)';
+    }
+
+    function set_length_text(text) {
+        const length = element('track-length');
+        if (length !== null)
+            length.textContent = text;
+    }
+
+    function show_length(current) {
+        const length = element('track-length');
+        if (length === null)
+            return;
+        length.textContent = length_text(current.length);
+        length.dataset.metres = String(current.length);
+    }
+
+    // Whether a file holds positions: not when nothing is left to plot, or
+    // when more of its records are left out than plotted.
+    function looks_like_positions(result, track) {
+        return track.plotted > 0 && result.warned_lines + track.outside <= track.plotted;
+    }
+
+    function show(current) {
+        const result = current.result;
+        const track = current.summary;
+        const link = element('download');
+        if (link.href)
+            URL.revokeObjectURL(link.href);
+        if (result.in_file) {
+            link.hidden = true;
+        } else {
+            link.hidden = false;
+            link.href = URL.createObjectURL(new Blob(current.parts.map((part) => part.blob), { type: 'text/csv' }));
+            link.download = base_name(result.name) + '.csv';
+        }
+        element('saved-note').textContent = result.in_file ? 'The report was written to ' + current.sink.name + '.' : '';
+        const positions = looks_like_positions(result, track);
+
+        const left_out = result.warned_rows + track.outside;
+        const reasons = [];
+        if (result.warned_rows > 0)
+            reasons.push(plural(result.warned_rows, 'row', 'rows') + ' with a warning');
+        if (track.outside > 0)
+            reasons.push(plural(track.outside, 'row', 'rows') + ' outside latitudes -90..90 or longitudes -180..180');
         const facts = [
             ['Records', number.format(result.rows)],
-            ['Blank lines skipped', number.format(blank)],
-            ['Warnings', number.format(result.warnings)],
-            ['Time taken', result.seconds.toFixed(2) + ' s'],
+            ['Plotted', plural(track.plotted, 'position', 'positions')],
+            ['Left out', left_out === 0 ? 'none' : reasons.join('; ')],
+            ['Warnings', result.warnings === 0 ? 'none'
+                : result.kinds.map((kind) => number.format(kind.warnings) + ' ' + kind.text).join('; ')],
         ];
+        if (track.plotted > 0) {
+            facts.push(['Length', 'measuring…', 'track-length']);
+            facts.push(['Latitudes', latitude_text(track.bounds[0]) + ' to ' + latitude_text(track.bounds[1])]);
+            facts.push(['Longitudes', longitude_text(track.bounds[2]) + ' to ' + longitude_text(track.bounds[3])]);
+            facts.push(['First', position_text(track.first)]);
+            facts.push(['Last', position_text(track.last)]);
+        }
+        facts.push(['Lines read', number.format(result.lines)]);
+        facts.push(['Time taken', result.seconds.toFixed(2) + ' s']);
         const summary = element('summary');
         summary.replaceChildren();
-        for (const [term, value] of facts) {
+        for (const [term, value, id] of facts) {
             const dt = document.createElement('dt');
             dt.textContent = term;
             const dd = document.createElement('dd');
             dd.textContent = value;
+            if (id)
+                dd.id = id;
             summary.append(dt, dd);
         }
+        if (current.length !== undefined)
+            show_length(current);
 
-        if (result.read_error !== null)
+        const first_warnings = element('first-warnings');
+        first_warnings.replaceChildren();
+        if (result.read_error !== null) {
             say('Error reading file: ' + result.read_error + '. The ' + records(result.rows)
                 + ' converted before it stay in the report.');
-        else if (result.size === 0)
+        } else if (result.size === 0) {
             say(result.name + ' is empty: the report has its header line alone.');
-        else if (result.rows === 0)
-            say(result.name + ' has no records: every line is blank.');
-        else if (result.warnings >= 2 * result.rows)
-            say(result.name + ': no field holds a number; it may not be a file of positions. See the warnings.');
-        else
-            say(result.name + ' converted: ' + records(result.rows) + '.');
+        } else if (result.rows === 0 && result.warnings === 0) {
+            say(result.name + ' has no records: every line is blank or holds no position.');
+        } else if (!positions) {
+            say(result.name + ' does not look like positions in either format (fixed columns or NMEA sentences): '
+                + plural(result.warned_lines, 'line', 'lines') + ' came with a warning'
+                + (track.outside > 0 ? ', ' + plural(track.outside, 'row', 'rows') + ' fell outside the Earth\'s ranges' : '')
+                + ', and ' + plural(track.plotted, 'position is', 'positions are') + ' left to plot.');
+            for (const line of result.warnings_text.split('\n').filter((text) => text !== '').slice(0, 3)) {
+                const item = document.createElement('li');
+                item.textContent = line;
+                first_warnings.append(item);
+            }
+        } else {
+            say(result.name + ' converted: ' + records(result.rows)
+                + (left_out > 0 ? ', of which ' + number.format(left_out) + ' left out of the track.' : '.'));
+        }
+        first_warnings.hidden = first_warnings.childElementCount === 0;
 
+        for (const format of ['gpx', 'geojson']) {
+            element(format).hidden = track.plotted === 0;
+            element(format + '-note').textContent = '';
+        }
         show_warnings(result);
         show_rows(result);
-        draw_plot(result);
         results.hidden = false;
+        // A file that is not positions is not drawn as a track.
+        const drawn = positions && track.plotted > 0;
+        element('plot-area').hidden = !drawn;
+        element('inset').hidden = !drawn;
+        if (drawn) {
+            plot.start(current);
+            draw_inset(track);
+        } else {
+            plot.stop();
+        }
     }
 
     function show_warnings(result) {
-        const lines = result.warnings_text.split('\n').filter((line) => line !== '');
-        element('warnings').textContent = lines.join('\n');
-        element('warnings').hidden = lines.length === 0;
-        const rest = result.warnings - lines.length;
+        const text = result.warnings_text.replace(/\n$/, '');
+        element('warnings').textContent = text;
+        element('warnings').hidden = result.warnings === 0;
+        const shown = Math.min(result.warnings, 1000);
+        const rest = result.warnings - shown;
         element('warnings-note').textContent = result.warnings === 0
-            ? 'None: every field held a number.'
-            : 'A field without a number converts to 0; its record is still in the report.'
-                + (rest > 0 ? ' The first ' + number.format(lines.length) + ' are shown, and '
+            ? 'None: every record held its two numbers.'
+            : 'A row with a warning stays in the report, as the program writes it, but is left out of the track.'
+                + (rest > 0 ? ' The first ' + number.format(shown) + ' are shown, and '
                     + number.format(rest) + ' more are not.' : '');
     }
 
@@ -153,16 +368,53 @@
             : 'All ' + number.format(lines.length) + ' rows.';
     }
 
-    // Tick marks at a round step, about five along the range.
-    function ticks(low, high) {
-        const rough = (high - low) / 5;
-        const power = Math.pow(10, Math.floor(Math.log10(rough)));
-        const step = [1, 2, 5, 10].map((m) => m * power).find((s) => s >= rough);
-        const marks = [];
-        for (let value = Math.ceil(low / step) * step; value <= high + step * 1e-9; value += step)
-            marks.push(value);
-        const decimals = Math.max(0, -Math.floor(Math.log10(step)));
-        return marks.map((value) => ({ value, label: value.toFixed(decimals) }));
+    // The downloads of the track, made by the track's worker when asked.
+    function export_track(format) {
+        const current = job;
+        if (current === null || current.summary === null)
+            return;
+        const name = base_name(current.result.name) + '.' + format;
+        const ready = current.exports[format];
+        if (ready) {
+            save_blob(ready, name);
+            return;
+        }
+        const ask = async () => {
+            let sink = null;
+            if (current.result.in_file) {
+                sink = await window.showSaveFilePicker({ suggestedName: name });
+            }
+            element(format + '-note').textContent = 'Writing…';
+            current.track.postMessage({ kind: 'export', format, name: base_name(current.result.name), sink });
+        };
+        ask().catch((error) => {
+            element(format + '-note').textContent = 'Not written: ' + error.message;
+        });
+    }
+
+    function export_done(current, message) {
+        const note = element(message.format + '-note');
+        note.textContent = plural(message.count, 'position', 'positions') + ', '
+            + number.format(message.size) + ' bytes' + (message.in_file ? ', written.' : '.');
+        if (message.blob) {
+            current.exports[message.format] = message.blob;
+            save_blob(message.blob, base_name(current.result.name) + '.' + message.format);
+        }
+    }
+
+    function export_failed(message) {
+        element(message.format + '-note').textContent = 'Could not be made: ' + message.message
+            + (/could not be read/.test(message.message) ? ' (larger than this browser can keep).' : '');
+    }
+
+    function save_blob(blob, name) {
+        const link = document.createElement('a');
+        link.href = URL.createObjectURL(blob);
+        link.download = name;
+        document.body.append(link);
+        link.click();
+        link.remove();
+        setTimeout(() => URL.revokeObjectURL(link.href), 60000);
     }
 
     function svg(name, attributes, text) {
@@ -174,68 +426,354 @@
         return node;
     }
 
-    function draw_plot(result) {
-        const plot = element('plot');
-        plot.replaceChildren();
-        const count = result.points.length / 2;
-        const caption = element('plot-caption');
-        if (count === 0) {
-            caption.textContent = 'No records to plot.';
-            return;
-        }
-        // Longitude across, latitude up, the last row's point always drawn.
-        const xs = [], ys = [];
-        for (let i = 0; i < count; ++i) {
-            xs.push(result.points[2 * i]);
-            ys.push(result.points[2 * i + 1]);
-        }
-        if (xs[count - 1] !== result.last_point[0] || ys[count - 1] !== result.last_point[1] || result.stride > 1) {
-            xs.push(result.last_point[0]);
-            ys.push(result.last_point[1]);
-        }
-        const range = (values) => {
-            let low = Math.min(...values), high = Math.max(...values);
-            const pad = high > low ? (high - low) * 0.05 : Math.max(Math.abs(low) * 1e-6, 0.001);
-            return [low - pad, high + pad];
-        };
-        const [x_low, x_high] = range(xs);
-        const [y_low, y_high] = range(ys);
-        const left = 80, right = 620, top = 20, bottom = 360;
-        const x_of = (x) => left + (x - x_low) / (x_high - x_low) * (right - left);
-        const y_of = (y) => bottom - (y - y_low) / (y_high - y_low) * (bottom - top);
-
-        plot.append(svg('rect', { x: left, y: top, width: right - left, height: bottom - top, class: 'frame' }));
-        for (const tick of ticks(x_low, x_high)) {
-            const x = x_of(tick.value).toFixed(1);
-            plot.append(svg('line', { x1: x, x2: x, y1: top, y2: bottom, class: 'grid' }));
-            plot.append(svg('text', { x, y: bottom + 18, class: 'tick', 'text-anchor': 'middle' }, tick.label));
-        }
-        for (const tick of ticks(y_low, y_high)) {
-            const y = y_of(tick.value).toFixed(1);
-            plot.append(svg('line', { x1: left, x2: right, y1: y, y2: y, class: 'grid' }));
-            plot.append(svg('text', { x: left - 6, y: Number(y) + 4, class: 'tick', 'text-anchor': 'end' }, tick.label));
-        }
-        plot.append(svg('text', { x: (left + right) / 2, y: bottom + 40, class: 'axis', 'text-anchor': 'middle' },
-                        'longitude (degrees)'));
-        plot.append(svg('text', { x: 16, y: (top + bottom) / 2, class: 'axis', 'text-anchor': 'middle',
-                                  transform: 'rotate(-90 16 ' + (top + bottom) / 2 + ')' }, 'latitude (degrees)'));
-
-        let path = '';
-        for (let i = 0; i < xs.length; ++i)
-            path += (i === 0 ? 'M' : 'L') + x_of(xs[i]).toFixed(2) + ' ' + y_of(ys[i]).toFixed(2);
-        plot.append(svg('path', { d: path, class: 'track', 'data-points': String(xs.length) }));
-        const first_x = x_of(xs[0]), first_y = y_of(ys[0]);
-        const last_x = x_of(xs[xs.length - 1]), last_y = y_of(ys[ys.length - 1]);
-        plot.append(svg('circle', { cx: first_x, cy: first_y, r: 6, class: 'start' }, ''));
-        plot.append(svg('rect', { x: last_x - 5, y: last_y - 5, width: 10, height: 10, class: 'end' }));
-        caption.textContent = 'The track of ' + records(result.rows) + ', from the circle to the square'
-            + (result.stride > 1 ? ', drawn through one row in ' + number.format(result.stride) + '.' : '.');
+    // Tick marks at a round step, about count along the range.
+    function ticks(low, high, count) {
+        const rough = (high - low) / count;
+        const power = Math.pow(10, Math.floor(Math.log10(rough)));
+        const step = [1, 2, 5, 10].map((m) => m * power).find((s) => s >= rough);
+        const marks = [];
+        for (let value = Math.ceil(low / step) * step; value <= high + step * 1e-9; value += step)
+            marks.push(value);
+        const decimals = Math.max(0, -Math.floor(Math.log10(step)));
+        return marks.map((value) => ({ value, label: Math.abs(value).toFixed(decimals) + '°' }));
     }
 
+    // The plot: an equirectangular view, longitudes scaled by the cosine of
+    // the mean latitude so that a metre east and a metre north are the same
+    // length on screen. The view is its centre (x, y in scaled degrees) and
+    // its scale (pixels a degree of latitude).
+    const plot = (function () {
+        const area = element('plot');
+        const margin = { left: 90, right: 12, top: 30, bottom: 44 };
+        let current = null;
+        let squeeze = 1; // cos(mean latitude)
+        let view = null;
+        let fitted = null;
+        let size = { width: 640, height: 400 };
+        let points = null; // [longitude, latitude] pairs, NaN pairs where the line breaks
+        let points_view = null; // the view the points were read for, or null for the overview
+        let asked = 0;
+        let detail_timer = 0;
+        let drawing = false;
+
+        const inner = () => ({ width: size.width - margin.left - margin.right, height: size.height - margin.top - margin.bottom });
+        const screen_x = (longitude) => margin.left + inner().width / 2 + (longitude * squeeze - view.x) * view.scale;
+        const screen_y = (latitude) => margin.top + inner().height / 2 - (latitude - view.y) * view.scale;
+        const longitude_at = (x) => ((x - margin.left - inner().width / 2) / view.scale + view.x) / squeeze;
+        const latitude_at = (y) => view.y - (y - margin.top - inner().height / 2) / view.scale;
+
+        function measure_size() {
+            const width = Math.max(280, Math.round(area.parentElement.clientWidth));
+            size = { width, height: Math.round(Math.min(Math.max(width * 0.62, 300), 480)) };
+            area.setAttribute('viewBox', '0 0 ' + size.width + ' ' + size.height);
+            area.setAttribute('width', size.width);
+            area.setAttribute('height', size.height);
+        }
+
+        function fit() {
+            const track = current.summary;
+            const [south, north, west, east] = track.bounds;
+            const span_x = (east - west) * squeeze;
+            const span_y = north - south;
+            const room = inner();
+            // A single place, or a line along one axis, gets a view of about
+            // 0.002 degrees (some 200 m) around it.
+            const wanted_x = Math.max(span_x, 0.002);
+            const wanted_y = Math.max(span_y, 0.002);
+            const scale = 0.94 * Math.min(room.width / wanted_x, room.height / wanted_y);
+            fitted = { x: (west + east) / 2 * squeeze, y: (south + north) / 2, scale };
+            return { ...fitted };
+        }
+
+        function start(job_now) {
+            current = job_now;
+            squeeze = Math.cos(current.summary.mean_latitude * Math.PI / 180);
+            measure_size();
+            view = fit();
+            points = current.summary.points;
+            points_view = null;
+            draw();
+        }
+
+        // The scale bar: a round number of metres or kilometres, at most a
+        // quarter of the plot's width, measured along the mean latitude's
+        // parallel by GeographicLib.
+        function scale_bar() {
+            const latitude = Math.max(-89.9, Math.min(89.9, current.summary.mean_latitude));
+            const metres_a_degree = wgs84.Inverse(latitude, 0, latitude, 0.001, geodesic.Geodesic.DISTANCE).s12 / 0.001;
+            const metres_a_pixel = metres_a_degree / (view.scale * squeeze);
+            const most = metres_a_pixel * inner().width / 4;
+            const power = Math.pow(10, Math.floor(Math.log10(most)));
+            const metres = [5, 2, 1].map((m) => m * power).find((value) => value <= most);
+            const label = metres >= 1000 ? number.format(metres / 1000) + ' km' : number.format(metres) + ' m';
+            return { metres, pixels: metres / metres_a_pixel, label };
+        }
+
+        function draw() {
+            drawing = false;
+            if (current === null)
+                return;
+            const room = inner();
+            area.replaceChildren();
+            area.append(svg('rect', { x: margin.left, y: margin.top, width: room.width, height: room.height, class: 'frame' }));
+            const west = longitude_at(margin.left), east = longitude_at(margin.left + room.width);
+            const north = latitude_at(margin.top), south = latitude_at(margin.top + room.height);
+            const grid = svg('g', { class: 'grid' });
+            const labels = svg('g', {});
+            for (const tick of ticks(west, east, Math.max(2, Math.floor(room.width / 110)))) {
+                const x = screen_x(tick.value).toFixed(1);
+                grid.append(svg('line', { x1: x, x2: x, y1: margin.top, y2: margin.top + room.height }));
+                labels.append(svg('text', { x, y: margin.top + room.height + 17, class: 'tick', 'text-anchor': 'middle' },
+                                  tick.label + (tick.value < 0 ? 'W' : tick.value > 0 ? 'E' : '')));
+            }
+            for (const tick of ticks(south, north, Math.max(2, Math.floor(room.height / 70)))) {
+                const y = screen_y(tick.value).toFixed(1);
+                grid.append(svg('line', { x1: margin.left, x2: margin.left + room.width, y1: y, y2: y }));
+                labels.append(svg('text', { x: margin.left - 6, y: Number(y) + 4, class: 'tick', 'text-anchor': 'end' },
+                                  tick.label + (tick.value < 0 ? 'S' : tick.value > 0 ? 'N' : '')));
+            }
+            area.append(grid, labels);
+            area.append(svg('text', { x: margin.left + room.width / 2, y: size.height - 6, class: 'axis', 'text-anchor': 'middle' },
+                            'longitude'));
+            area.append(svg('text', { x: 14, y: margin.top + room.height / 2, class: 'axis', 'text-anchor': 'middle',
+                                      transform: 'rotate(-90 14 ' + (margin.top + room.height / 2) + ')' }, 'latitude'));
+
+            // A nested viewport, which clips to the frame at little cost.
+            const drawn = svg('svg', { x: margin.left, y: margin.top, width: room.width, height: room.height,
+                                       viewBox: margin.left + ' ' + margin.top + ' ' + room.width + ' ' + room.height });
+            let path = '';
+            let count = 0;
+            let move = true;
+            for (let i = 0; i < points.length; i += 2) {
+                if (Number.isNaN(points[i])) {
+                    move = true;
+                    continue;
+                }
+                path += (move ? 'M' : 'L') + screen_x(points[i]).toFixed(1) + ' ' + screen_y(points[i + 1]).toFixed(1);
+                move = false;
+                ++count;
+            }
+            drawn.append(svg('path', { d: path, class: 'track', 'data-points': String(count) }));
+            const track = current.summary;
+            drawn.append(svg('circle', { cx: screen_x(track.first[1]), cy: screen_y(track.first[0]), r: 6, class: 'start' }));
+            drawn.append(svg('rect', { x: screen_x(track.last[1]) - 5, y: screen_y(track.last[0]) - 5, width: 10, height: 10,
+                                       class: 'end' }));
+            area.append(drawn);
+
+            // The scale bar sits above the frame's right end.
+            const bar = scale_bar();
+            const bar_right = margin.left + room.width, bar_y = margin.top - 6;
+            const bar_group = svg('g', { class: 'scale-bar', 'data-metres': String(bar.metres), 'data-pixels': String(bar.pixels) });
+            bar_group.append(svg('path', { d: 'M' + (bar_right - bar.pixels).toFixed(2) + ' ' + (bar_y - 6) + 'v6h'
+                                                + bar.pixels.toFixed(2) + 'v-6', class: 'scale-line' }));
+            bar_group.append(svg('text', { x: bar_right - bar.pixels - 8, y: bar_y, class: 'tick', 'text-anchor': 'end' }, bar.label));
+            area.append(bar_group);
+
+            element('plot-caption').textContent = 'The track of ' + plural(track.plotted, 'position', 'positions')
+                + ', from the circle to the square'
+                + (points_view === null && track.stride > 1
+                    ? ', drawn through one position in ' + number.format(track.stride) + '.'
+                    : points_view !== null && points_view.stride > 1
+                        ? '; in this view through one position in ' + number.format(points_view.stride) + '.' : '.')
+                + ' Zoom with the wheel, a pinch or + and -, pan by dragging or with the arrow keys, 0 or Fit for the whole track.';
+        }
+
+        function redraw() {
+            if (!drawing) {
+                drawing = true;
+                requestAnimationFrame(draw);
+            }
+        }
+
+        // A long track is drawn through a sample of it; a view smaller than
+        // the whole gets the positions in it from the track's worker, every
+        // one up to the plot's budget.
+        function ask_for_detail() {
+            clearTimeout(detail_timer);
+            if (current.summary.stride === 1)
+                return;
+            const whole = view.scale <= fitted.scale * 1.0001;
+            if (whole) {
+                if (points_view !== null) {
+                    points = current.summary.points;
+                    points_view = null;
+                    redraw();
+                }
+                return;
+            }
+            detail_timer = setTimeout(() => {
+                const room = inner();
+                const box = [latitude_at(margin.top + room.height), latitude_at(margin.top),
+                             longitude_at(margin.left), longitude_at(margin.left + room.width)];
+                current.track.postMessage({ kind: 'view', id: ++asked, box, budget: plot_budget });
+            }, 120);
+        }
+
+        function view_arrived(message) {
+            if (message.id !== asked || current === null)
+                return;
+            points = message.points;
+            points_view = { stride: message.stride };
+            redraw();
+        }
+
+        function change(next) {
+            view = next;
+            redraw();
+            ask_for_detail();
+        }
+
+        // Zooms by factor about the screen point (x, y), which stays put.
+        function zoom(factor, x, y) {
+            const longitude = longitude_at(x) * squeeze, latitude = latitude_at(y);
+            const scale = Math.min(Math.max(view.scale * factor, fitted.scale / 4), fitted.scale * 1e7);
+            const room = inner();
+            change({ scale, x: longitude - (x - margin.left - room.width / 2) / scale,
+                     y: latitude + (y - margin.top - room.height / 2) / scale });
+        }
+
+        function pan(dx, dy) {
+            change({ scale: view.scale, x: view.x - dx / view.scale, y: view.y + dy / view.scale });
+        }
+
+        // From a pointer's place on the page to the plot's own pixels.
+        function local(event) {
+            const box = area.getBoundingClientRect();
+            return { x: (event.clientX - box.left) * size.width / box.width, y: (event.clientY - box.top) * size.height / box.height };
+        }
+
+        area.addEventListener('wheel', (event) => {
+            if (current === null)
+                return;
+            event.preventDefault();
+            const at = local(event);
+            zoom(Math.exp(-event.deltaY * (event.deltaMode === 1 ? 0.05 : 0.002)), at.x, at.y);
+        }, { passive: false });
+
+        const pointers = new Map();
+        let pinch = null;
+        area.addEventListener('pointerdown', (event) => {
+            if (current === null)
+                return;
+            area.setPointerCapture(event.pointerId);
+            pointers.set(event.pointerId, local(event));
+            pinch = null;
+        });
+        area.addEventListener('pointermove', (event) => {
+            if (!pointers.has(event.pointerId))
+                return;
+            const at = local(event);
+            const before = pointers.get(event.pointerId);
+            if (pointers.size === 1) {
+                pan(at.x - before.x, at.y - before.y);
+            } else if (pointers.size === 2) {
+                const other = [...pointers.entries()].find(([id]) => id !== event.pointerId)[1];
+                const spread = Math.hypot(at.x - other.x, at.y - other.y);
+                if (pinch !== null && pinch > 0)
+                    zoom(spread / pinch, (at.x + other.x) / 2, (at.y + other.y) / 2);
+                pinch = spread;
+            }
+            pointers.set(event.pointerId, at);
+        });
+        const lift = (event) => {
+            pointers.delete(event.pointerId);
+            pinch = null;
+        };
+        area.addEventListener('pointerup', lift);
+        area.addEventListener('pointercancel', lift);
+
+        area.addEventListener('keydown', (event) => {
+            if (current === null)
+                return;
+            const room = inner();
+            const middle_x = margin.left + room.width / 2, middle_y = margin.top + room.height / 2;
+            const step = Math.min(room.width, room.height) / 8;
+            const keys = {
+                '+': () => zoom(1.5, middle_x, middle_y), '=': () => zoom(1.5, middle_x, middle_y),
+                '-': () => zoom(1 / 1.5, middle_x, middle_y),
+                ArrowLeft: () => pan(step, 0), ArrowRight: () => pan(-step, 0),
+                ArrowUp: () => pan(0, step), ArrowDown: () => pan(0, -step),
+                '0': () => change(fit()),
+            };
+            if (keys[event.key]) {
+                event.preventDefault();
+                keys[event.key]();
+            }
+        });
+        element('fit').addEventListener('click', () => {
+            if (current !== null)
+                change(fit());
+        });
+        new ResizeObserver(() => {
+            if (current === null || results.hidden)
+                return;
+            const before = size.width;
+            measure_size();
+            if (size.width !== before) {
+                const scale = view.scale;
+                fit();
+                view = { ...view, scale: Math.max(scale, fitted.scale / 4) };
+                redraw();
+            }
+        }).observe(area.parentElement);
+
+        const stop = () => {
+            current = null;
+            area.replaceChildren();
+        };
+
+        return { start, stop, view_arrived };
+    })();
+    const plot_view_arrived = plot.view_arrived;
+
+    // The world inset: the land of Natural Earth's 1:110m map, made into one
+    // path when the page was built (world.js), in the same equirectangular
+    // frame, 360 by 180 units, where (longitude + 180, 90 - latitude) is a
+    // place. A marker at the middle of the track's bounds, and its box when
+    // that is large enough to see.
+    function draw_inset(track) {
+        const inset = element('inset');
+        inset.replaceChildren();
+        inset.setAttribute('viewBox', '0 0 ' + world_land.width + ' ' + world_land.height);
+        inset.append(svg('rect', { x: 0, y: 0, width: world_land.width, height: world_land.height, class: 'sea' }));
+        inset.append(svg('path', { d: world_land.d, class: 'land' }));
+        const [south, north, west, east] = track.bounds;
+        const latitude = (south + north) / 2, longitude = (west + east) / 2;
+        if (east - west > 2 || north - south > 2)
+            inset.append(svg('rect', { x: west + 180, y: 90 - north, width: east - west, height: north - south, class: 'extent' }));
+        inset.append(svg('circle', { cx: longitude + 180, cy: 90 - latitude, r: 5, class: 'marker' }));
+        inset.setAttribute('aria-label', 'Where on Earth the track lies: around ' + Math.abs(latitude).toFixed(1) + '° '
+            + (latitude < 0 ? 'S' : 'N') + ', ' + Math.abs(longitude).toFixed(1) + '° ' + (longitude < 0 ? 'W' : 'E'));
+    }
+
+    // Choosing a file, by the control, by dropping it, or the sample.
     const input = element('file-input');
+    const save_box = element('save-to-file');
+    element('save-option').hidden = !can_save;
+    function chosen(file) {
+        if (can_save && save_box.checked) {
+            // Saving needs a click of its own: the browser asks where.
+            const step = element('save-step');
+            step.hidden = false;
+            element('save-name').textContent = base_name(file.name) + '.csv';
+            element('save-button').onclick = async () => {
+                try {
+                    const sink = await window.showSaveFilePicker({ suggestedName: base_name(file.name) + '.csv' });
+                    convert(file, sink);
+                } catch (error) {
+                    say('Not saved: ' + error.message);
+                }
+            };
+            say('Choose where to save the report of ' + file.name + '.');
+            return;
+        }
+        convert(file);
+    }
     input.addEventListener('change', () => {
-        if (input.files.length > 0)
-            convert(input.files[0]);
+        const file = input.files.length > 0 ? input.files[0] : null;
+        input.value = ''; // so that choosing the same file again converts it again
+        if (file !== null)
+            chosen(file);
     });
     const drop_zone = element('drop-zone');
     drop_zone.addEventListener('dragover', (event) => {
@@ -247,15 +785,27 @@
         event.preventDefault();
         drop_zone.classList.remove('dragging');
         if (event.dataTransfer.files.length > 0)
-            convert(event.dataTransfer.files[0]);
+            chosen(event.dataTransfer.files[0]);
+    });
+    element('sample').addEventListener('click', () => {
+        convert(new File([sample_track.text], sample_track.name, { type: 'text/plain' }));
     });
     element('cancel').addEventListener('click', () => {
-        stop_worker();
+        stop_job();
+        job = null;
         say('Cancelled.');
     });
+    element('gpx').addEventListener('click', () => export_track('gpx'));
+    element('geojson').addEventListener('click', () => export_track('geojson'));
 
     load_converter().then((module) => {
         converter = module;
-        say('Choose a file to convert.');
+        if (waiting_file !== null) {
+            const file = waiting_file;
+            waiting_file = null;
+            convert(file);
+        } else {
+            say('Choose a file to convert.');
+        }
     }, (error) => say('The converter could not be loaded: ' + error.message));
 })();

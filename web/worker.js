@@ -5,64 +5,140 @@
 //
 // The module is the program's record path (web/converter.cpp). This worker
 // only feeds it the file in slices and gathers what it writes: the report,
-// in a Blob of parts however large it grows, the first rows and warnings to
-// show, and the points of the plot.
+// in parts of 8 MiB, the first rows and warnings to show, and which rows
+// came with a warning. Each part, once whole, goes to the page, whose track
+// workers (track.js) read it for the plot, the length and the downloads.
+//
+// The report's parts are Blobs, however large they grow, until the
+// browser can hold no more (Chromium keeps about 2 GiB of Blobs in memory
+// for a page whose Blobs it does not page to disk); each is read back at
+// its last byte once made, which fails when it could not be kept. Or, where
+// the page has a file to save the report in, the parts are written to it
+// and no Blob is kept: the module then waits for each write, through
+// WebAssembly's promise integration (JSPI).
 function conversion_worker() {
     'use strict';
-    // The file is read 4 MiB at a time and the report gathered into Blob
-    // parts of 8 MiB: Chromium reads a File and fills a Blob through its
-    // browser process, and smaller pieces each cost a round trip there.
+    // The file is read 4 MiB at a time and the report gathered into parts
+    // of 8 MiB: Chromium reads a File and fills a Blob through its browser
+    // process, and smaller pieces each cost a round trip there.
     const slice_size = 1 << 22;
-    const blob_part_size = 1 << 23;
+    const part_size = 1 << 23;
     const shown_rows = 1000;
-    const shown_warnings = 1000;
     const progress_every = 100; // milliseconds
 
-    self.onmessage = (event) => {
-        const { module, file } = event.data;
+    self.onmessage = async (event) => {
+        const { module, file, sink } = event.data;
         try {
-            convert(module, file);
+            await convert(module, file, sink);
         } catch (error) {
             self.postMessage({ kind: 'failed', message: String(error && error.message || error) });
         }
     };
 
-    function convert(module, file) {
+    async function convert(module, file, sink) {
         const started = performance.now();
         const reader = new FileReaderSync();
         let instance = null;
         const memory = () => new Uint8Array(instance.exports.memory.buffer);
+        const writable = sink ? await sink.createWritable() : null;
 
         // The file, a slice at a time, handed out as the module asks.
         let slice = new Uint8Array(0);
         let slice_at = 0;
         let read = 0;
         let read_error = null;
-        // The report, as Blob parts and the bytes gathered for the next one;
-        // the first rows and warnings as text.
-        const blobs = [];
-        const gathered = new Uint8Array(blob_part_size);
+        // The report: the bytes gathered for the part being made, where it
+        // starts in the report and which row is its first; the first rows
+        // and warnings as bytes.
+        const gathered = new Uint8Array(part_size);
         let gathered_size = 0;
+        let gathered_rows = 0;
+        let part_start = 0;
+        let part_first_row = 0;
+        let part_count = 0;
+        let stored_error = null; // the bytes of the report kept before the browser could keep no more
+        let warned_places = []; // rows with a warning, not yet in a part
         let rows = 0;
         let rows_text = '';
         let rows_shown = 0;
-        let warnings_text = '';
-        let warnings_shown = 0;
+        const warning_bytes = [];
         const decoder = new TextDecoder();
         let last_progress = 0;
 
-        const take_text = (bytes, wanted, text, shown) => {
-            // Whole lines of the chunk, up to the number wanted.
+        // The report's first rows, whole lines of a chunk (a report chunk
+        // always ends at a row's end), up to the number shown.
+        const take_rows = (bytes) => {
             let end = 0;
-            let taken = 0;
-            while (shown + taken < wanted && end < bytes.length) {
-                const newline = bytes.indexOf(10, end);
-                if (newline < 0)
-                    break;
-                end = newline + 1;
-                ++taken;
+            while (rows_shown <= shown_rows && end < bytes.length) {
+                end = bytes.indexOf(10, end) + 1;
+                ++rows_shown;
             }
-            return { text: text + decoder.decode(bytes.subarray(0, end)), shown: shown + taken };
+            rows_text += decoder.decode(bytes.subarray(0, end));
+        };
+
+        // The part gathered so far, closed: its rows with a warning are all
+        // known by now (converter.cpp tells them before the next chunk), and
+        // go with it as a bit for each row, or none when it has none. True
+        // when the part was kept, false when the browser could not keep it;
+        // a promise of that while it is written to a file.
+        const close_part = () => {
+            if (gathered_size === 0)
+                return true;
+            const bytes = gathered.slice(0, gathered_size);
+            const end_row = part_first_row + gathered_rows;
+            let taken = 0;
+            while (taken < warned_places.length && warned_places[taken] < end_row)
+                ++taken;
+            let warned = null;
+            if (taken > 0) {
+                warned = new Uint8Array(Math.ceil(gathered_rows / 8));
+                for (let i = 0; i < taken; ++i) {
+                    const row = warned_places[i] - part_first_row;
+                    warned[row >> 3] |= 1 << (row & 7);
+                }
+                warned_places = warned_places.slice(taken);
+            }
+            const part = { index: part_count, start: part_start, end: part_start + gathered_size,
+                           first_row: part_first_row, rows: gathered_rows, header: part_start === 0, warned };
+            const finish = () => {
+                self.postMessage({ kind: 'part', part });
+                return true;
+            };
+            ++part_count;
+            part_start += gathered_size;
+            part_first_row = end_row;
+            gathered_size = 0;
+            gathered_rows = 0;
+            if (writable !== null)
+                return writable.write(bytes).then(finish);
+            part.blob = new Blob([bytes], { type: 'text/csv' });
+            try {
+                reader.readAsArrayBuffer(part.blob.slice(part.blob.size - 1));
+            } catch (error) {
+                stored_error = part.start;
+                return false;
+            }
+            return finish();
+        };
+
+        const take_report = (pointer, size, chunk_rows) => {
+            const chunk = memory().subarray(pointer, pointer + size);
+            if (rows_shown <= shown_rows)
+                take_rows(chunk);
+            rows += chunk_rows;
+            // Added after the part before it closes, if it does not fit.
+            const add = () => {
+                gathered.set(memory().subarray(pointer, pointer + size), gathered_size);
+                gathered_size += size;
+                gathered_rows += chunk_rows;
+                return 1;
+            };
+            if (gathered_size + size <= gathered.length)
+                return add();
+            const closed = close_part();
+            if (closed instanceof Promise)
+                return closed.then(add); // the module waits, its memory unchanged
+            return closed ? add() : 0;
         };
 
         const imports = {
@@ -92,31 +168,16 @@ function conversion_worker() {
                     }
                     return count;
                 },
-                write_report(pointer, size, chunk_rows) {
-                    const chunk = memory().subarray(pointer, pointer + size);
-                    if (rows_shown <= shown_rows) {
-                        // The header line comes first and is shown as the table's head.
-                        const taken = take_text(chunk, shown_rows + 1, rows_text, rows_shown);
-                        rows_text = taken.text;
-                        rows_shown = taken.shown;
-                    }
-                    rows += chunk_rows;
-                    if (gathered_size + size > gathered.length) {
-                        blobs.push(new Blob([gathered.slice(0, gathered_size)], { type: 'text/csv' }));
-                        gathered_size = 0;
-                    }
-                    gathered.set(chunk, gathered_size);
-                    gathered_size += size;
+                write_report: writable === null ? take_report : new WebAssembly.Suspending(async (pointer, size, chunk_rows) => take_report(pointer, size, chunk_rows)),
+                write_warnings(pointer, size, shown) {
+                    if (shown > 0)
+                        warning_bytes.push(memory().slice(pointer, pointer + shown));
                     return 1;
                 },
-                write_warnings(pointer, size) {
-                    if (warnings_shown < shown_warnings) {
-                        const taken = take_text(memory().subarray(pointer, pointer + size), shown_warnings, warnings_text,
-                                                warnings_shown);
-                        warnings_text = taken.text;
-                        warnings_shown = taken.shown;
-                    }
-                    return 1;
+                rows_warned(pointer, count) {
+                    const places = new Float64Array(instance.exports.memory.buffer, pointer, count);
+                    for (let i = 0; i < count; ++i)
+                        warned_places.push(places[i]);
                 },
                 emscripten_notify_memory_growth() {},
             },
@@ -131,38 +192,52 @@ function conversion_worker() {
             },
         };
         instance = new WebAssembly.Instance(module, imports);
-        instance.exports._initialize();
+        const exports = instance.exports;
+        exports._initialize();
 
         const name = new TextEncoder().encode(file.name + '\0');
-        const name_pointer = instance.exports.malloc(name.length);
+        const name_pointer = exports.malloc(name.length);
         memory().set(name, name_pointer);
-        const summary_pointer = instance.exports.new_summary();
-        instance.exports.convert(name_pointer, summary_pointer);
+        const summary = exports.new_summary();
+        if (writable === null)
+            exports.convert(name_pointer, summary);
+        else
+            await WebAssembly.promising(exports.convert)(name_pointer, summary);
+        const kept = stored_error === null && await close_part();
+        if (writable !== null)
+            await writable.close();
 
-        // The summary's layout, as web/converter.cpp declares it.
-        const view = new DataView(instance.exports.memory.buffer, summary_pointer);
-        const point_count = view.getUint32(28, true);
-        const points = new Float64Array(instance.exports.memory.buffer.slice(summary_pointer + 56,
-                                                                             summary_pointer + 56 + 16 * point_count));
+        const text_of = (pointer, length) => decoder.decode(memory().subarray(pointer, pointer + length));
+        const kinds = [];
+        for (let kind = 0; kind < exports.summary_kind_count(summary); ++kind) {
+            kinds.push({ text: text_of(exports.summary_kind_text(summary, kind), exports.summary_kind_length(summary, kind)),
+                         warnings: exports.summary_kind_warnings(summary, kind) });
+        }
+        if (exports.summary_other_kinds(summary) > 0)
+            kinds.push({ text: 'others', warnings: exports.summary_other_kinds(summary) });
+        const broken = exports.summary_broken_promise(summary);
         const result = {
             kind: 'done',
             name: file.name,
             size: file.size,
-            lines: Number(view.getBigUint64(0, true)),
-            rows: Number(view.getBigUint64(8, true)),
-            warnings: Number(view.getBigUint64(16, true)),
-            read_error: view.getInt32(24, true) !== 0 ? read_error || 'the file could not be read' : null,
-            points,
-            stride: view.getUint32(32, true),
-            last_point: [view.getFloat64(40, true), view.getFloat64(48, true)],
+            lines: exports.summary_lines(summary),
+            rows: exports.summary_rows(summary),
+            warnings: exports.summary_warnings(summary),
+            warned_rows: exports.summary_warned_rows(summary),
+            warned_lines: exports.summary_warned_lines(summary),
+            kinds,
+            read_error: exports.summary_read_failed(summary) !== 0 ? read_error || 'the file could not be read' : null,
+            broken: broken === 0 ? null : text_of(broken, memory().indexOf(0, broken) - broken),
+            // Where the report could not be kept: how many bytes were.
+            too_large: kept ? null : stored_error,
+            parts: part_count,
+            in_file: writable !== null,
             rows_text,
-            warnings_text,
+            warnings_text: decoder.decode(new Uint8Array(await new Blob(warning_bytes).arrayBuffer())),
             seconds: (performance.now() - started) / 1000,
         };
-        instance.exports.delete_summary(summary_pointer);
-        instance.exports.free(name_pointer);
-        blobs.push(new Blob([gathered.slice(0, gathered_size)], { type: 'text/csv' }));
-        result.report = new Blob(blobs, { type: 'text/csv' });
-        self.postMessage(result, [points.buffer]);
+        exports.delete_summary(summary);
+        exports.free(name_pointer);
+        self.postMessage(result);
     }
 }

@@ -1,6 +1,8 @@
 // Test helpers: the built page opened in Debian's Chromium through
-// playwright-core, a file converted through its file control and its report
-// downloaded, and the native program run on the same bytes.
+// playwright-core, a file converted through its file control and its
+// downloads taken, the native program run on the same bytes, and the
+// independent readers the downloads are checked with: GDAL's ogrinfo,
+// xmllint with the GPX 1.1 schema, and PROJ's geod for lengths.
 'use strict';
 const { chromium } = require('playwright-core');
 const { execFileSync, spawnSync } = require('node:child_process');
@@ -34,8 +36,10 @@ async function launch() {
 
 // A page of the browser with every request that leaves the page's own
 // origin (file:// or the test's server) recorded.
-async function open_page(browser, url) {
-    const page = await browser.newPage({ acceptDownloads: true });
+async function open_page(browser, url, options = {}) {
+    const page = await browser.newPage({ acceptDownloads: true, viewport: options.viewport || { width: 1280, height: 800 } });
+    if (options.init)
+        await page.addInitScript(options.init);
     page.foreign_requests = [];
     const origin = new URL(url).origin;
     page.on('request', (request) => {
@@ -47,7 +51,8 @@ async function open_page(browser, url) {
     page.page_errors = [];
     page.on('pageerror', (error) => page.page_errors.push(String(error)));
     await page.goto(url);
-    await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('Choose a file'));
+    if (options.ready !== false)
+        await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('Choose a file'));
     return page;
 }
 
@@ -63,9 +68,63 @@ async function convert(page, file, timeout = 120000) {
     return page.textContent('#status');
 }
 
-async function download_report(page) {
-    const [download] = await Promise.all([page.waitForEvent('download'), page.click('#download')]);
-    return { name: download.suggestedFilename(), bytes: fs.readFileSync(await download.path()) };
+async function download(page, selector = '#download') {
+    const [taken] = await Promise.all([page.waitForEvent('download', { timeout: 120000 }), page.click(selector)]);
+    return { name: taken.suggestedFilename(), bytes: fs.readFileSync(await taken.path()) };
+}
+const download_report = (page) => download(page, '#download');
+
+// The rows of a report as [latitude, longitude] numbers.
+function report_rows(report) {
+    return report.toString('latin1').split('\n').slice(1, -1).map((line) => line.split(', ').map(Number));
+}
+
+// A fixed-column record whose row in the report is (latitude, longitude):
+// degrees and minutes to four decimals, the latitude's sign turned, as the
+// program reports every latitude south.
+function record(latitude, longitude) {
+    const field = (value, degree_digits) => {
+        const units = Math.round(Math.abs(value) * 600000); // ten-thousandths of a minute
+        const degrees = Math.floor(units / 600000);
+        const minutes = (units % 600000) / 10000;
+        return (value < 0 ? '-' : '') + String(degrees).padStart(degree_digits, '0') + minutes.toFixed(4).padStart(7, '0');
+    };
+    return field(-latitude, 2).padEnd(10, ',') + field(longitude, 3) + '\n';
+}
+
+// What GDAL's ogrinfo reads in a file: its layers' feature counts, and the
+// coordinates of the geometries of one layer, as [longitude, latitude].
+function ogrinfo(file, layer) {
+    const text = execFileSync('ogrinfo', ['-ro', '-al', '-geom=ISO_WKT', file, ...(layer ? [layer] : [])],
+                              { encoding: 'utf8', maxBuffer: 1 << 30 });
+    const features = Number(/Feature Count: (\d+)/.exec(text)[1]);
+    const coordinates = [];
+    for (const match of text.matchAll(/^\s+(POINT|LINESTRING) \(([^)]*)\)/gm))
+        for (const pair of match[2].split(','))
+            coordinates.push(pair.trim().split(/\s+/).map(Number));
+    return { features, coordinates, text };
+}
+
+// The GPX 1.1 schema, as Debian's zoph package ships it, taken from the
+// package itself (downloaded, not installed) once a run.
+let schema = null;
+function gpx_schema() {
+    if (schema === null) {
+        const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'zoph-'));
+        execFileSync('apt-get', ['download', 'zoph'], { cwd: folder, stdio: 'ignore' });
+        const deb = fs.readdirSync(folder).find((name) => name.endsWith('.deb'));
+        execFileSync('dpkg-deb', ['-x', path.join(folder, deb), path.join(folder, 'x')]);
+        schema = path.join(folder, 'x', 'usr', 'share', 'zoph', 'www', 'php', 'xml', 'gpx11.xsd');
+    }
+    return schema;
+}
+
+// The geodesic distances between consecutive points, by PROJ's geod (the
+// C library of GeographicLib's algorithms, not the page's JavaScript).
+function geod_steps(points) {
+    const input = points.slice(1).map((point, i) => points[i].join(' ') + ' ' + point.join(' ')).join('\n') + '\n';
+    const output = execFileSync('geod', ['+ellps=WGS84', '-I', '+units=m', '-f', '%.6f'], { input, encoding: 'utf8' });
+    return output.trim().split('\n').map((line) => Number(line.trim().split(/\s+/)[2]));
 }
 
 // The native program on the same bytes, as input.txt in a scratch folder.
@@ -84,4 +143,5 @@ function scratch_file(name, bytes) {
     return file;
 }
 
-module.exports = { root, page_folder, launch, open_page, page_url, convert, download_report, run_native, scratch_file };
+module.exports = { root, page_folder, launch, open_page, page_url, convert, download, download_report, report_rows, record,
+                   ogrinfo, gpx_schema, geod_steps, run_native, scratch_file };

@@ -1,8 +1,9 @@
 // The web page in a real browser: the report it downloads is the native
 // program's standard output for the same bytes, on the sample track and on a
-// large file of mixed shapes; its warnings, plot and messages say what the
-// program says; it works from disk and from a server, and asks nothing of any
-// other origin.
+// large file of mixed shapes; its warnings and messages say what the program
+// says, and what is left out of the track and why; a file that is not
+// positions is said to be so; it works from disk and from a server, and asks
+// nothing of any other origin.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
@@ -10,7 +11,7 @@ const fs = require('node:fs');
 const http = require('node:http');
 const path = require('node:path');
 const browser_helpers = require('./browser.js');
-const { launch, open_page, page_url, convert, download_report, run_native, scratch_file, root } = browser_helpers;
+const { launch, open_page, page_url, convert, download, download_report, report_rows, run_native, scratch_file, root } = browser_helpers;
 
 // A file of mixed shapes, as real logs and accidents make them: usual
 // records with four or five decimals, signed ones, CR LF ends, blank and junk
@@ -53,19 +54,18 @@ test.after(async () => {
     await browser.close();
 });
 
-test('the sample track, opened from disk: the report is the program\'s, byte for byte', async () => {
+test('the sample track, by its button and opened from disk: the report is the program\'s, byte for byte', async () => {
     const page = await open_page(browser, page_url());
     const sample = path.join(root, 'examples', 'input.txt');
-    const status = await convert(page, sample);
-    assert.match(status, /input\.txt converted: 14 records/);
+    await page.click('#sample');
+    await page.waitForSelector('#results:not([hidden])');
+    assert.strictEqual(await page.textContent('#status'), 'input.txt converted: 14 records.');
     const report = await download_report(page);
     assert.strictEqual(report.name, 'input.csv');
     assert.ok(report.bytes.equals(run_native(sample).stdout), 'the downloaded report differs from the program\'s');
-    assert.strictEqual(await page.textContent('#warnings-note'), 'None: every field held a number.');
+    assert.strictEqual(await page.textContent('#warnings-note'), 'None: every record held its two numbers.');
     assert.deepStrictEqual(page.foreign_requests, []);
     assert.deepStrictEqual(page.page_errors, []);
-    if (process.env.SCREENSHOT)
-        await page.screenshot({ path: process.env.SCREENSHOT, fullPage: true });
     await page.close();
 });
 
@@ -87,47 +87,76 @@ test('300,000 records of mixed shapes: the same report and warnings as the progr
     const rows = native.stdout.toString('latin1').split('\n').length - 2;
     assert.strictEqual(await page.textContent('#summary dd'), rows.toLocaleString('en'));
     assert.strictEqual(await page.locator('#rows tbody tr').count(), 1000);
-    const points = Number(await page.getAttribute('#plot path.track', 'data-points'));
-    assert.ok(points > 50000 && points <= 100001, 'points drawn: ' + points);
+    // Most of its rows have a warning or fall outside the Earth: no track.
+    assert.match(await page.textContent('#status'), /^mixed log\.TXT does not look like positions/);
+    assert.ok(await page.isHidden('#plot-area'));
     assert.deepStrictEqual(page.foreign_requests, []);
     await page.close();
 });
 
-test('a small file: its warnings as the program gives them, one plot point for each row', async () => {
+test('a small file: its warnings as the program gives them, the rows with one left out of the track', async () => {
     const bytes = Buffer.from('3351.1234,15112.3456\nY\n\n4807.0380,01131.0000\n-2938.8404 09613.247\n', 'latin1');
     const file = scratch_file('track.nmea', bytes);
     const native = run_native(file);
     const page = await open_page(browser, page_url());
-    await convert(page, file);
+    assert.strictEqual(await convert(page, file), 'track.nmea converted: 4 records, of which 1 left out of the track.');
     assert.strictEqual(await page.textContent('#warnings'),
                        'track.nmea:2: no number in the latitude field\ntrack.nmea:2: no number in the longitude field');
     assert.strictEqual(native.stderr, 'input.txt:2: no number in the latitude field\ninput.txt:2: no number in the longitude field\n');
-    assert.strictEqual(await page.getAttribute('#plot path.track', 'data-points'), '4');
-    assert.strictEqual(await page.locator('#plot circle.start').count(), 1);
-    assert.strictEqual(await page.locator('#plot rect.end').count(), 1);
-    assert.ok((await page.locator('#plot text.tick').count()) >= 4);
+    const facts = Object.fromEntries(await page.$$eval('#summary dt', (terms) => terms.map((dt) => [dt.textContent, dt.nextElementSibling.textContent])));
+    assert.strictEqual(facts['Plotted'], '3 positions');
+    assert.strictEqual(facts['Left out'], '1 row with a warning');
+    assert.strictEqual(facts['Warnings'], '1 no number in the latitude field; 1 no number in the longitude field');
+    assert.strictEqual(await page.getAttribute('#plot path.track', 'data-points'), '3');
+    const rows = report_rows(native.stdout);
+    assert.strictEqual(facts['First'], '33.852057° S, 151.205760° E');
+    assert.deepStrictEqual(rows[3], [29.647340, 96.220783]);
+    assert.strictEqual(facts['Last'], '29.647340° N, 96.220783° E');
     const cells = await page.locator('#rows tbody tr:first-child td').allTextContents();
     assert.deepStrictEqual(cells, ['1', '-33.852057', '151.205760']);
     await page.close();
 });
 
-test('an empty file, a file with no records, a binary file and one record say so', async () => {
+// Files that are not positions: NMEA-like lines the fixed columns cannot
+// read, a binary file and a file of nothing but numbers out of range each get
+// the plain message and the first warnings, and no "converted"; a header
+// line in a real track is one row left out.
+test('files that are not positions say so; empty, blank and one-record files say what they are', async () => {
     const page = await open_page(browser, page_url());
+    let state = 12345;
+    const random_bytes = Buffer.alloc(6000, 0).map(() => {
+        state = (state * 1103515245 + 12345) >>> 0;
+        return state >>> 24;
+    });
+    const track = Array.from({ length: 50 }, (_, i) => browser_helpers.record(-33.85 - i * 1e-4, 151.2 + i * 1e-4)).join('');
+    const not_positions = /^\S+ does not look like positions in either format \(fixed columns or NMEA sentences\): /;
     const cases = [
-        ['empty.txt', Buffer.alloc(0), /empty\.txt is empty/],
-        ['blank.txt', Buffer.from('\n   \n\r\n'), /blank\.txt has no records/],
-        ['photo.jpg', Buffer.from([0xff, 0xd8, 0xff, 0xe0, 0x00, 0x10, 0x4a, 0x46, 0x0a, 0x00, 0x01]), /no field holds a number/],
-        ['one.txt', Buffer.from('3351.1234,15112.3456'), /one\.txt converted: 1 record\./],
+        ['nmea.txt', Buffer.from('GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\n'.repeat(40)), not_positions],
+        ['photo.jpg', random_bytes, not_positions],
+        ['far.txt', Buffer.from('9999.9999,99999.9999\n'.repeat(10)), not_positions],
+        ['empty.txt', Buffer.alloc(0), /^empty\.txt is empty/],
+        ['blank.txt', Buffer.from('\n   \n\r\n'), /^blank\.txt has no records/],
+        ['one.txt', Buffer.from('3351.1234,15112.3456'), /^one\.txt converted: 1 record\.$/],
+        ['header.csv', Buffer.from('lat,lon\n' + track), /^header\.csv converted: 51 records, of which 1 left out of the track\.$/],
     ];
     for (const [name, bytes, expected] of cases) {
         const file = scratch_file(name, bytes);
-        assert.match(await convert(page, file), expected);
-        const report = await download_report(page);
-        assert.ok(report.bytes.equals(run_native(file).stdout), name);
+        const status = await convert(page, file);
+        assert.match(status, expected, name);
+        assert.ok(!/converted/.test(status) || expected !== not_positions, name);
+        const native = run_native(file);
+        assert.ok((await download_report(page)).bytes.equals(native.stdout), name);
+        const first = await page.locator('#first-warnings li').allTextContents();
+        if (expected === not_positions) {
+            const program_warnings = native.stderr.split('\n').filter((line) => line !== '').slice(0, 3)
+                .map((line) => line.replace(/^input\.txt:/, name + ':'));
+            assert.deepStrictEqual(first, program_warnings, name);
+        } else {
+            assert.deepStrictEqual(first, [], name);
+        }
     }
-    // One record still draws a plot: a point, with ticks around it.
-    assert.strictEqual(await page.getAttribute('#plot path.track', 'data-points'), '1');
-    assert.ok((await page.locator('#plot text.tick').count()) >= 4);
+    // The header's row is the one left out; the track starts after it.
+    assert.strictEqual(await page.getAttribute('#plot path.track', 'data-points'), '50');
     await page.close();
 });
 
@@ -183,22 +212,63 @@ test('a file that changes while it is read: the read error is said, and the rows
     await page.close();
 });
 
-test('the controls have names and are reached by the keyboard', async () => {
+test('the controls and scrolling areas have names, and the keyboard reaches them in order', async () => {
     const page = await open_page(browser, page_url());
     assert.strictEqual(await page.getByLabel('A file of positions, of any name:').count(), 1);
     await page.keyboard.press('Tab');
     assert.strictEqual(await page.evaluate(() => document.activeElement.id), 'file-input');
-    await convert(page, path.join(root, 'examples', 'input.txt'));
+    await convert(page, scratch_file('names.txt', Buffer.from('3351.1234,15112.3456\nY\n')));
     assert.strictEqual(await page.getByRole('link', { name: 'Download report' }).count(), 1);
-    assert.strictEqual(await page.getByRole('img', { name: /Track/ }).count(), 1);
-    // From the file control, Tab goes on to the download, then to the table,
-    // which scrolls by the keyboard (the sample has no warnings to show).
+    assert.strictEqual(await page.getByRole('button', { name: 'Download GPX' }).count(), 1);
+    assert.strictEqual(await page.getByRole('button', { name: 'Download GeoJSON' }).count(), 1);
+    assert.strictEqual(await page.getByRole('img', { name: /^The track of 1 position/ }).count(), 1);
+    assert.strictEqual(await page.getByRole('img', { name: /^Where on Earth the track lies: around 33\.9° S, 151\.2° E/ }).count(), 1);
+    assert.strictEqual(await page.getByRole('region', { name: 'Warnings' }).count(), 1);
+    assert.strictEqual(await page.getByRole('region', { name: 'First rows' }).count(), 1);
+    // The progress is said in live regions.
+    assert.strictEqual(await page.getAttribute('#progress-text', 'aria-live'), 'polite');
+    assert.strictEqual(await page.getAttribute('#status', 'role'), 'status');
     await page.focus('#file-input');
     const reached = [];
-    for (let i = 0; i < 2; ++i) {
+    for (let i = 0; i < 9; ++i) {
         await page.keyboard.press('Tab');
         reached.push(await page.evaluate(() => document.activeElement.id || document.activeElement.className));
     }
-    assert.deepStrictEqual(reached, ['download', 'table-area']);
+    assert.deepStrictEqual(reached, ['sample', 'save-to-file', 'plot', 'fit', 'download', 'gpx', 'geojson', 'warnings', 'table-area']);
+    await page.close();
+});
+
+// The review's findings: a warning is never cut where the warnings' chunks
+// meet (a long name makes them meet inside lines); a file chosen before the
+// converter is ready is converted when it is; the same file chosen again is
+// converted again.
+test('warnings are whole across chunks, a file chosen early waits, and the same file converts twice', async () => {
+    const name = 'a rather long file name, as cameras and loggers make them, '.repeat(4) + 'track.txt';
+    const file = scratch_file(name, Buffer.from('Y\n'.repeat(3000) + '3351.1234,15112.3456\n'));
+    const native = run_native(file);
+    // The converter held back until the test lets it be compiled.
+    const page = await open_page(browser, page_url(), {
+        ready: false,
+        init: () => {
+            const compile = WebAssembly.compile;
+            WebAssembly.compile = (bytes) => new Promise((resolve) => {
+                window.release_converter = () => resolve(compile(bytes));
+            });
+        },
+    });
+    await page.waitForFunction(() => typeof window.release_converter === 'function');
+    await page.setInputFiles('#file-input', file);
+    assert.match(await page.textContent('#status'), /will be converted as soon as it is ready\.$/);
+    await page.evaluate(() => window.release_converter());
+    await page.waitForSelector('#results:not([hidden])');
+    const expected = native.stderr.split('\n').slice(0, 1000).map((line) => line.replace(/^input\.txt:/, name + ':'));
+    assert.deepStrictEqual((await page.textContent('#warnings')).split('\n'), expected);
+    assert.ok(native.stderr.length > 3 * 65536, 'the warnings span several chunks');
+    // Again, the same file: the page converts it anew.
+    await page.evaluate(() => { document.getElementById('results').hidden = true; });
+    await page.setInputFiles('#file-input', file);
+    await page.waitForSelector('#results:not([hidden])');
+    assert.match(await page.textContent('#status'), /does not look like positions/);
+    assert.strictEqual(await page.evaluate(() => document.getElementById('file-input').value), '');
     await page.close();
 });

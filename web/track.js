@@ -1,0 +1,403 @@
+// The track: the rows of the report that are positions, read back from the
+// report's parts (the Blobs that the conversion worker made, or slices of
+// the file it wrote) by workers started from this function's text, as the
+// conversion's is (see page.js). A row is a position when no warning came
+// with it and its latitude is within -90..90 and its longitude within
+// -180..180; only those are plotted, measured and exported.
+//
+// One worker keeps the track. As the parts arrive it gathers what the plot
+// needs: the count, bounds and mean latitude of the positions, their first
+// and last, every position of a short track and every stride-th of a long
+// one (the stride doubling as it grows, at most plot_budget of them), and
+// an index of blocks of block_rows rows with the bounds of each. For a
+// zoomed view it reads again only the blocks in view, so that the rows
+// kept in memory stay bounded however long the track. It also writes the
+// GPX and GeoJSON downloads, when asked, from the parts.
+//
+// Other workers, as many as the computer has cores to spare, each measure
+// whole parts: the sum of the geodesic distances on the WGS84 ellipsoid
+// between consecutive positions, by GeographicLib (bundled in the page's
+// folder as geodesic.js), and the part's first and last position, so that
+// the page adds the steps from one part to the next.
+function track_worker(geographiclib_geodesic) {
+    'use strict';
+    const plot_budget = 100000;
+    const block_rows = 4096;
+    // Room for a part's rows as the downloads write them: less than 2.5
+    // times their bytes (GPX adds 20 bytes to a row of at least 19).
+    const part_size = 1 << 23;
+    const output_size = 3 * part_size;
+    const reader = new FileReaderSync();
+    const geodesic = geographiclib_geodesic();
+    const wgs84 = geodesic.Geodesic.WGS84;
+
+    // Calls visit(latitude, longitude, at, row) for each position among the
+    // rows of bytes, whole rows of the report "<lat>, <lon>\n" that start at
+    // the part's row first_row (for its bits of warning). at is where the
+    // row starts in bytes, row its number in the part. Returns how many rows
+    // without a warning were out of range.
+    function each_position(bytes, warned, first_row, visit) {
+        let at = 0;
+        let row = first_row;
+        let outside = 0;
+        const end = bytes.length;
+        while (at < end) {
+            const row_start = at;
+            let negative = bytes[at] === 45;
+            at += negative ? 1 : 0;
+            let value = 0;
+            let c;
+            while ((c = bytes[at]) !== 44) {
+                if (c !== 46)
+                    value = value * 10 + c - 48;
+                ++at;
+            }
+            // The millionths, exact in a double below 2^53, divided once: the
+            // double nearest the report's decimal text.
+            const latitude = (negative ? -value : value) / 1e6;
+            at += 2; // ", "
+            negative = bytes[at] === 45;
+            at += negative ? 1 : 0;
+            value = 0;
+            while ((c = bytes[at]) !== 10) {
+                if (c !== 46)
+                    value = value * 10 + c - 48;
+                ++at;
+            }
+            const longitude = (negative ? -value : value) / 1e6;
+            ++at;
+            if (warned === null || (warned[row >> 3] & (1 << (row & 7))) === 0) {
+                if (latitude >= -90 && latitude <= 90 && longitude >= -180 && longitude <= 180)
+                    visit(latitude, longitude, row_start, row);
+                else
+                    ++outside;
+            }
+            ++row;
+        }
+        return outside;
+    }
+
+    // A part's rows as bytes, its header left out.
+    function part_bytes(part) {
+        const bytes = new Uint8Array(reader.readAsArrayBuffer(part.blob));
+        return part.header ? bytes.subarray(bytes.indexOf(10) + 1) : bytes;
+    }
+
+    // The track's keeper.
+    const parts = [];
+    let plotted = 0;
+    let outside = 0;
+    let latitude_sum = 0;
+    const bounds = [Infinity, -Infinity, Infinity, -Infinity]; // south, north, west, east
+    let first = null;
+    let last = null;
+    let stride = 1;
+    const overview = new Float64Array(2 * plot_budget);
+    let overview_count = 0;
+    // Blocks: the part, its rows' bytes from..to within the part's rows
+    // (after any header), its first row, its positions, and the bounds of
+    // them and of the next position after the block, which a line from the
+    // block's last position reaches.
+    const blocks = [];
+    let open_block = null;
+
+    const widen = (box, latitude, longitude) => {
+        box[0] = Math.min(box[0], latitude);
+        box[1] = Math.max(box[1], latitude);
+        box[2] = Math.min(box[2], longitude);
+        box[3] = Math.max(box[3], longitude);
+    };
+
+    function keep_part(part) {
+        parts.push(part);
+        const bytes = part_bytes(part);
+        // A block starts at the first position at or after every
+        // block_rows-th row of a part.
+        let block_number = -1;
+        outside += each_position(bytes, part.warned, 0, (latitude, longitude, at, row) => {
+            if (Math.floor(row / block_rows) !== block_number) {
+                block_number = Math.floor(row / block_rows);
+                if (open_block !== null) {
+                    widen(open_block.box, latitude, longitude);
+                    if (open_block.part === part.index)
+                        open_block.to = at;
+                }
+                open_block = { part: part.index, from: at, to: bytes.length, first_row: row, positions: 0,
+                               box: [Infinity, -Infinity, Infinity, -Infinity] };
+                blocks.push(open_block);
+            }
+            ++open_block.positions;
+            widen(open_block.box, latitude, longitude);
+            widen(bounds, latitude, longitude);
+            latitude_sum += latitude;
+            if (first === null)
+                first = [latitude, longitude];
+            last = [latitude, longitude];
+            if (plotted % stride === 0) {
+                if (overview_count === plot_budget) {
+                    for (let i = 0; i < plot_budget / 2; ++i) {
+                        overview[2 * i] = overview[4 * i];
+                        overview[2 * i + 1] = overview[4 * i + 1];
+                    }
+                    overview_count = plot_budget / 2;
+                    stride *= 2;
+                }
+                if (plotted % stride === 0) {
+                    overview[2 * overview_count] = longitude;
+                    overview[2 * overview_count + 1] = latitude;
+                    ++overview_count;
+                }
+            }
+            ++plotted;
+        });
+    }
+
+    function track_summary() {
+        const points = overview.slice(0, 2 * overview_count);
+        return { kind: 'track', plotted, outside, bounds, first, last, stride, points,
+                 mean_latitude: plotted > 0 ? latitude_sum / plotted : 0 };
+    }
+
+    // The positions in view, box = [south, north, west, east]: every one
+    // while the blocks in view hold at most budget of them, else every
+    // stride-th, and the positions just outside, from which lines run into
+    // the view. As [longitude, latitude] pairs, a pair of NaN where the
+    // line breaks.
+    function positions_in_view(box, budget) {
+        const meets = (b) => b.positions > 0 && b.box[0] <= box[1] && b.box[1] >= box[0]
+            && b.box[2] <= box[3] && b.box[3] >= box[2];
+        // The blocks in view, and the block after each, which holds the next
+        // position of a line leaving the view.
+        const chosen = new Uint8Array(blocks.length);
+        let rows_chosen = 0;
+        for (let i = 0; i < blocks.length; ++i) {
+            if (meets(blocks[i])) {
+                chosen[i] = 1;
+                if (i + 1 < blocks.length)
+                    chosen[i + 1] = 1;
+            }
+        }
+        for (let i = 0; i < blocks.length; ++i)
+            rows_chosen += chosen[i] ? blocks[i].positions : 0;
+        const pass = (step) => {
+            let points = new Float64Array(2 * Math.min(rows_chosen + 16, 2 * budget + 16));
+            let count = 0;
+            let in_view = 0;
+            const push = (longitude, latitude) => {
+                if (2 * count + 2 > points.length) {
+                    const grown = new Float64Array(points.length * 2);
+                    grown.set(points);
+                    points = grown;
+                }
+                points[2 * count] = longitude;
+                points[2 * count + 1] = latitude;
+                ++count;
+            };
+            // One position behind: whether it is kept depends on the next.
+            let before_inside = false;
+            let held = null; // [latitude, longitude, inside]
+            let broken = true;
+            const decide = (next_inside) => {
+                const [latitude, longitude, inside] = held;
+                const keep = inside ? (in_view % step === 0 || !before_inside || !next_inside)
+                    : (before_inside || next_inside);
+                if (inside)
+                    ++in_view;
+                if (keep) {
+                    if (broken && count > 0)
+                        push(NaN, NaN);
+                    push(longitude, latitude);
+                    broken = false;
+                } else if (!inside) {
+                    broken = true;
+                }
+                before_inside = inside;
+            };
+            const visit = (latitude, longitude) => {
+                const inside = latitude >= box[0] && latitude <= box[1] && longitude >= box[2] && longitude <= box[3];
+                if (held !== null)
+                    decide(inside);
+                held = [latitude, longitude, inside];
+            };
+            for (let i = 0; i < blocks.length;) {
+                if (!chosen[i]) {
+                    ++i;
+                    continue;
+                }
+                // A run of chosen blocks of one part, read at once.
+                let j = i;
+                while (j + 1 < blocks.length && chosen[j + 1] && blocks[j + 1].part === blocks[i].part)
+                    ++j;
+                const part = parts[blocks[i].part];
+                const rows = part_bytes(part).subarray(blocks[i].from, blocks[j].to);
+                each_position(rows, part.warned, blocks[i].first_row, visit);
+                const next_chosen = j + 1 < blocks.length && chosen[j + 1];
+                if (!next_chosen) {
+                    if (held !== null)
+                        decide(false);
+                    held = null;
+                    before_inside = false;
+                    broken = true;
+                }
+                i = j + 1;
+            }
+            return { points: points.slice(0, 2 * count), in_view };
+        };
+        let step = Math.max(1, Math.ceil(rows_chosen / budget));
+        let result = pass(step);
+        if (step > 1 && result.in_view / step < budget / 2) {
+            const finer = Math.max(1, Math.ceil(result.in_view / budget));
+            if (finer < step) {
+                step = finer;
+                result = pass(step);
+            }
+        }
+        return { points: result.points, stride: step, in_view: result.in_view };
+    }
+
+    // The downloads, made from the parts: "gpx" or "geojson", named for the
+    // track. Written to the file sink when there is one, else gathered in
+    // Blob parts, each read back at its last byte, as the report's are.
+    async function export_track(format, name, sink) {
+        const writable = sink ? await sink.createWritable() : null;
+        const encoder = new TextEncoder();
+        const out = new Uint8Array(output_size);
+        let used = 0;
+        const blobs = [];
+        let written = 0;
+        const type = format === 'gpx' ? 'application/gpx+xml' : 'application/geo+json';
+        const flush = async () => {
+            const bytes = out.slice(0, used);
+            written += used;
+            used = 0;
+            if (writable !== null) {
+                await writable.write(bytes);
+                return;
+            }
+            const blob = new Blob([bytes], { type });
+            reader.readAsArrayBuffer(blob.slice(blob.size - 1)); // throws when the browser cannot keep it
+            blobs.push(blob);
+        };
+        const put_text = async (text) => {
+            const bytes = encoder.encode(text);
+            for (let i = 0; i < bytes.length; ++i) {
+                if (used === out.length)
+                    await flush();
+                out[used++] = bytes[i];
+            }
+        };
+        const xml_text = (text) => text.replace(/[^\t\n\r\u0020-\uD7FF\uE000-\uFFFD\u{10000}-\u{10FFFF}]/gu, '')
+            .replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
+        const single = plotted === 1;
+        if (format === 'gpx') {
+            await put_text('<?xml version="1.0" encoding="UTF-8"?>\n'
+                + '<gpx version="1.1" creator="parse_gps_longlat" xmlns="http://www.topografix.com/GPX/1/1">\n'
+                + '<trk><name>' + xml_text(name) + '</name><trkseg>\n');
+        } else {
+            await put_text('{"type":"FeatureCollection","features":[{"type":"Feature","properties":{"name":'
+                + JSON.stringify(name) + '},"geometry":{"type":"' + (single ? 'Point' : 'LineString')
+                + '","coordinates":' + (single ? '' : '[\n'));
+        }
+        // GPX takes longitudes below 180: 180.000000 is the same meridian
+        // as -180.000000.
+        const minus_180 = encoder.encode('-180.000000');
+        const gpx_open = encoder.encode('<trkpt lat="');
+        const gpx_middle = encoder.encode('" lon="');
+        const gpx_close = encoder.encode('"/>\n');
+        let count = 0;
+        for (let p = 0; p < parts.length; ++p) {
+            const bytes = part_bytes(parts[p]);
+            if (used + 3 * bytes.length + 64 > out.length)
+                await flush();
+            const target = out;
+            let at = used;
+            const copy = (from, to) => {
+                target.set(bytes.subarray(from, to), at);
+                at += to - from;
+            };
+            const put = (constant) => {
+                target.set(constant, at);
+                at += constant.length;
+            };
+            each_position(bytes, parts[p].warned, 0, (latitude, longitude, row_start) => {
+                const comma = bytes.indexOf(44, row_start);
+                const newline = bytes.indexOf(10, comma);
+                if (format === 'gpx') {
+                    put(gpx_open);
+                    copy(row_start, comma);
+                    put(gpx_middle);
+                    if (longitude === 180)
+                        put(minus_180);
+                    else
+                        copy(comma + 2, newline);
+                    put(gpx_close);
+                } else {
+                    if (count > 0) {
+                        target[at++] = 44;
+                        target[at++] = 10;
+                    }
+                    target[at++] = 91; // [
+                    copy(comma + 2, newline);
+                    target[at++] = 44;
+                    copy(row_start, comma);
+                    target[at++] = 93; // ]
+                }
+                ++count;
+            });
+            used = at;
+            self.postMessage({ kind: 'export_progress', format, share: (p + 1) / parts.length });
+        }
+        if (format === 'gpx')
+            await put_text('</trkseg></trk>\n</gpx>\n');
+        else
+            await put_text((single ? '' : '\n]') + '}}]}\n');
+        await flush();
+        if (writable !== null) {
+            await writable.close();
+            return { kind: 'exported', format, count, size: written, in_file: true };
+        }
+        return { kind: 'exported', format, count, size: written, blob: new Blob(blobs, { type }) };
+    }
+
+    // A part's length, for the page to add up.
+    function measure(part) {
+        let length = 0;
+        let count = 0;
+        let part_first = null;
+        let before_latitude = 0;
+        let before_longitude = 0;
+        each_position(part_bytes(part), part.warned, 0, (latitude, longitude) => {
+            if (count === 0)
+                part_first = [latitude, longitude];
+            else if (latitude !== before_latitude || longitude !== before_longitude)
+                length += wgs84.Inverse(before_latitude, before_longitude, latitude, longitude, geodesic.Geodesic.DISTANCE).s12;
+            before_latitude = latitude;
+            before_longitude = longitude;
+            ++count;
+        });
+        return { kind: 'length', index: part.index, length, count, first: part_first,
+                 last: count > 0 ? [before_latitude, before_longitude] : null };
+    }
+
+    self.onmessage = async (event) => {
+        const message = event.data;
+        try {
+            if (message.kind === 'part') {
+                keep_part(message.part);
+            } else if (message.kind === 'end') {
+                self.postMessage(track_summary());
+            } else if (message.kind === 'view') {
+                const view = positions_in_view(message.box, message.budget || plot_budget);
+                self.postMessage({ kind: 'view', id: message.id, ...view }, [view.points.buffer]);
+            } else if (message.kind === 'export') {
+                const result = await export_track(message.format, message.name, message.sink);
+                self.postMessage(result);
+            } else if (message.kind === 'measure') {
+                self.postMessage(measure(message.part));
+            }
+        } catch (error) {
+            self.postMessage({ kind: 'failed', task: message.kind, format: message.format,
+                               message: String(error && error.message || error) });
+        }
+    };
+}
