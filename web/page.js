@@ -426,15 +426,25 @@
         return node;
     }
 
-    // Tick marks at a round step, about count along the range.
+    // Tick marks at a round step (1, 2 or 5 times a power of ten), about
+    // count along the range, and at least two of them.
     function ticks(low, high, count) {
         const rough = (high - low) / count;
         const power = Math.pow(10, Math.floor(Math.log10(rough)));
-        const step = [1, 2, 5, 10].map((m) => m * power).find((s) => s >= rough);
-        const marks = [];
-        for (let value = Math.ceil(low / step) * step; value <= high + step * 1e-9; value += step)
-            marks.push(value);
-        const decimals = Math.max(0, -Math.floor(Math.log10(step)));
+        let step = [1, 2, 5, 10].map((m) => m * power).find((s) => s >= rough);
+        const marks_of = () => {
+            const marks = [];
+            for (let value = Math.ceil(low / step) * step; value <= high + step * 1e-9; value += step)
+                marks.push(value);
+            return marks;
+        };
+        let marks = marks_of();
+        while (marks.length < 2) {
+            const leading = Math.round(step / Math.pow(10, Math.floor(Math.log10(step) + 1e-9)));
+            step = step * (leading === 5 ? 0.4 : 0.5); // 5 to 2, 2 to 1, 1 to 0.5
+            marks = marks_of();
+        }
+        const decimals = Math.max(0, -Math.floor(Math.log10(step) + 1e-9));
         return marks.map((value) => ({ value, label: Math.abs(value).toFixed(decimals) + '°' }));
     }
 
@@ -518,6 +528,7 @@
             area.append(svg('rect', { x: margin.left, y: margin.top, width: room.width, height: room.height, class: 'frame' }));
             const west = longitude_at(margin.left), east = longitude_at(margin.left + room.width);
             const north = latitude_at(margin.top), south = latitude_at(margin.top + room.height);
+            area.dataset.view = [south, north, west, east].join(' ');
             const grid = svg('g', { class: 'grid' });
             const labels = svg('g', {});
             for (const tick of ticks(west, east, Math.max(2, Math.floor(room.width / 110)))) {
