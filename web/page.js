@@ -76,9 +76,6 @@
         progress_text.textContent = '';
         progress_area.hidden = false;
         const measurers = [];
-        const count = Math.max(1, Math.min(6, (navigator.hardwareConcurrency || 2) - 2));
-        for (let i = 0; i < count; ++i)
-            measurers.push(start_worker(track_source));
         const current = {
             file, sink, converter: start_worker(conversion_source), track: start_worker(track_source), measurers,
             parts: [], lengths: [], measured: 0, result: null, summary: null, exports: {}, last_spoken: 0,
@@ -93,7 +90,20 @@
         const hand_on = (part) => {
             current.parts.push(part);
             current.track.postMessage({ kind: 'part', part });
-            current.measurers[part.index % current.measurers.length].postMessage({ kind: 'measure', part });
+        };
+        // The length is measured once the conversion is done, so that its
+        // workers never take a core from it: as many as there are cores to
+        // spare, up to 6, each given every n-th part.
+        const measure = () => {
+            const count = Math.max(1, Math.min(6, (navigator.hardwareConcurrency || 2) - 2, current.parts.length));
+            for (let i = 0; i < count; ++i) {
+                const worker = start_worker(track_source);
+                worker.onmessage = (event) => on_length(current, event.data);
+                worker.onerror = (event) => fail(event.message);
+                measurers.push(worker);
+            }
+            for (const part of current.parts)
+                measurers[part.index % count].postMessage({ kind: 'measure', part });
         };
         current.converter.onmessage = async (event) => {
             const message = event.data;
@@ -128,6 +138,7 @@
                         hand_on({ ...part, blob: saved.slice(part.start, part.end) });
                 }
                 current.track.postMessage({ kind: 'end' });
+                measure();
             } else {
                 fail(message.message);
             }
@@ -135,10 +146,6 @@
         current.converter.onerror = (event) => fail(event.message);
         current.track.onmessage = (event) => on_track_message(current, event.data);
         current.track.onerror = (event) => fail(event.message);
-        for (const worker of measurers) {
-            worker.onmessage = (event) => on_length(current, event.data);
-            worker.onerror = (event) => fail(event.message);
-        }
         current.converter.postMessage({ module: converter, file, sink });
     }
 

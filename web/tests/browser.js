@@ -56,8 +56,8 @@ async function open_page(browser, url, options = {}) {
     return page;
 }
 
-function page_url() {
-    return 'file://' + path.join(page_folder, 'index.html');
+function page_url(folder = page_folder) {
+    return 'file://' + path.join(folder, 'index.html');
 }
 
 // Converts the file through the file control; resolves when the page shows

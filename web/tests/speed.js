@@ -1,19 +1,24 @@
 // The page's speed against the native program on the same file, in one run,
 // and the browser's peak memory while it converts:
 //
-//   node tests/speed.js [RECORDS]        (in web/, after building both; default 10000000)
-//   node tests/speed.js --file FILE      (any file, such as a 1 GiB one)
+//   node tests/speed.js [RECORDS] [--file FILE] [--before FOLDER] [--runs N]
 //
-// The page's time runs from the moment the file is picked to the end of the
-// report (the results shown, the report's Blob complete). Memory is the
-// peak resident size of the browser's renderer, which runs the page and its
-// worker, sampled every 20 ms.
+// in web/, after building both (default 10,000,000 records of
+// generate_track). With --before, a page built from an earlier commit (its
+// build-wasm/web folder, copied) is timed in the same run, the two taking
+// turns, so that the figures compare on the same machine at the same time.
+//
+// A page's time runs from the moment the file is picked to the results
+// shown (the report's Blob complete, the track's sample drawn); the length
+// of the track, measured by other workers, may come later, and its time is
+// given too. Memory is the peak resident size of the browser's renderer,
+// which runs the page and its workers, sampled every 20 ms.
 'use strict';
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
-const { launch, open_page, page_url, root } = require('./browser.js');
+const { launch, open_page, page_url, page_folder, root } = require('./browser.js');
 
 function renderer_kib() {
     let most = 0;
@@ -31,46 +36,80 @@ function renderer_kib() {
     return most;
 }
 
+function option(name, otherwise) {
+    const at = process.argv.indexOf(name);
+    return at > 0 ? process.argv[at + 1] : otherwise;
+}
+
+async function time_page(folder, file) {
+    const browser = await launch();
+    const page = await open_page(browser, page_url(folder));
+    let peak = renderer_kib();
+    const sampler = setInterval(() => { peak = Math.max(peak, renderer_kib()); }, 20);
+    const started = process.hrtime.bigint();
+    await page.setInputFiles('#file-input', file);
+    await page.waitForSelector('#results:not([hidden])', { timeout: 3600000 });
+    const seconds = Number(process.hrtime.bigint() - started) / 1e9;
+    let length_seconds = null;
+    if (await page.$('#track-length') !== null) {
+        await page.waitForSelector('#track-length[data-metres]', { timeout: 3600000 });
+        length_seconds = Number(process.hrtime.bigint() - started) / 1e9;
+    }
+    clearInterval(sampler);
+    const facts = await page.locator('#summary dd').allTextContents();
+    const terms = await page.locator('#summary dt').allTextContents();
+    const worker = facts[terms.indexOf('Time taken')];
+    await browser.close();
+    return { seconds, length_seconds, worker, peak, rows: facts[0] };
+}
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
 async function main() {
-    const argument = process.argv[2];
-    let file;
-    if (argument === '--file') {
-        file = path.resolve(process.argv[3]);
-    } else {
-        const records = Number(argument || 10000000);
+    let file = option('--file', null);
+    if (file === null) {
+        const first = process.argv[2];
+        const records = Number(first && !first.startsWith('--') ? first : 10000000);
         file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'speed-')), 'track.txt');
         const generator = path.join(root, 'build-bench', 'bench', 'generate_track');
         const output = fs.openSync(file, 'w');
         spawnSync(generator, [String(records)], { stdio: ['ignore', output, 'inherit'] });
         fs.closeSync(output);
     }
+    file = path.resolve(file);
     const size = fs.statSync(file).size;
+    const runs = Number(option('--runs', 3));
+    const before = option('--before', null);
 
     const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'native-'));
     fs.symlinkSync(file, path.join(folder, 'input.txt'));
-    const native_started = process.hrtime.bigint();
-    const native = spawnSync(path.join(root, 'build', 'parse_gps_longlat'), [], { cwd: folder, stdio: ['ignore', 'ignore', 'ignore'] });
-    const native_seconds = Number(process.hrtime.bigint() - native_started) / 1e9;
+    const native_times = [];
+    let native = null;
+    const pages = { after: [], before: [] };
+    for (let run = 0; run < runs; ++run) {
+        const native_started = process.hrtime.bigint();
+        native = spawnSync(path.join(root, 'build', 'parse_gps_longlat'), [], { cwd: folder, stdio: ['ignore', 'ignore', 'ignore'] });
+        native_times.push(Number(process.hrtime.bigint() - native_started) / 1e9);
+        if (before !== null)
+            pages.before.push(await time_page(path.resolve(before), file));
+        pages.after.push(await time_page(page_folder, file));
+    }
     fs.rmSync(folder, { recursive: true, force: true });
+    const native_seconds = median(native_times);
 
-    const browser = await launch();
-    const page = await open_page(browser, page_url());
-    let peak = renderer_kib();
-    const sampler = setInterval(() => { peak = Math.max(peak, renderer_kib()); }, 20);
-    const started = process.hrtime.bigint();
-    await page.setInputFiles('#file-input', file);
-    await page.waitForSelector('#results:not([hidden])', { timeout: 3600000 });
-    const page_seconds = Number(process.hrtime.bigint() - started) / 1e9;
-    clearInterval(sampler);
-    const rows = await page.textContent('#summary dd');
-    const worker_time = (await page.locator('#summary dd').allTextContents())[3];
-    await browser.close();
-
-    console.log(`file: ${(size / 1e6).toFixed(1)} MB, ${rows} records`);
+    console.log(`file: ${(size / 1e6).toFixed(1)} MB, ${pages.after[0].rows} records; ${runs} runs, medians`);
     console.log(`native program: ${native_seconds.toFixed(3)} s (exit status ${native.status})`);
-    console.log(`page in headless Chromium: ${page_seconds.toFixed(3)} s, ${(page_seconds / native_seconds).toFixed(1)} times the native time`);
-    console.log(`of which in the worker: ${worker_time}`);
-    console.log(`renderer's peak memory: ${(peak / 1024).toFixed(0)} MiB`);
+    for (const [name, list] of Object.entries(pages)) {
+        if (list.length === 0)
+            continue;
+        const seconds = median(list.map((r) => r.seconds));
+        console.log(`${name === 'after' ? 'this page' : 'page before'}: ${seconds.toFixed(3)} s to the results, `
+                    + `${(seconds / native_seconds).toFixed(1)} times the native time `
+                    + `(runs: ${list.map((r) => r.seconds.toFixed(2)).join(', ')}); worker: ${list.map((r) => r.worker).join(', ')}`);
+        if (list[0].length_seconds !== null)
+            console.log(`  the track's length shown after ${median(list.map((r) => r.length_seconds)).toFixed(3)} s`);
+        console.log(`  renderer's peak memory: ${(median(list.map((r) => r.peak)) / 1024).toFixed(0)} MiB`);
+    }
 }
 
 main().catch((error) => {
