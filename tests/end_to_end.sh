@@ -155,7 +155,7 @@ check "a negative latitude comes out as its magnitude" '-3351.123,-15112.345\n' 
 check "a zero latitude still has its minus sign" '0000.0000,00000.0000\n' '-0.000000, 0.000000\n' "" 0
 check "fields without a number warn, lines counted from 1" "\n$record"'Y\ninf       nan\n0x1A      0x1A\n' \
     "$row-0.000000, 0.000000\n-0.000000, 0.000000\n-0.000000, 0.000000\n" \
-    "input.txt:3: no number in the latitude field\ninput.txt:3: no number in the longitude field\ninput.txt:4: no number in the latitude field\ninput.txt:4: no number in the longitude field\n" 0
+    "input.txt:3: no number in the latitude field\ninput.txt:3: no number in the longitude field\ninput.txt:4: no number in the latitude field\ninput.txt:4: no number in the longitude field\ninput.txt:5: more digits after the number in the latitude field\ninput.txt:5: more digits after the number in the longitude field\n" 0
 check "a number too large for a double is no number" '1e999     1e400\n' '-0.000000, 0.000000\n' \
     "input.txt:1: no number in the latitude field\ninput.txt:1: no number in the longitude field\n" 0
 
@@ -164,8 +164,9 @@ check "a file that ends inside a record" "$record"'3351.12' "$row-33.852000, 0.0
     "input.txt:2: no number in the longitude field\n" 0
 check "binary junk and NUL bytes" '\000\001\3773351.1234,15112.3456\n3351.1234\00015112.3456\n\377\376\n' \
     "-0.000000, 0.566667\n$row-0.000000, 0.000000\n" \
-    "input.txt:1: no number in the latitude field\ninput.txt:3: no number in the latitude field\ninput.txt:3: no number in the longitude field\n" 0
-check "long digit strings" '99999999999999999999999999\n' '-100000000.650000, 1000000000.650000\n' "" 0
+    "input.txt:1: no number in the latitude field\ninput.txt:1: more digits after the number in the longitude field\ninput.txt:3: no number in the latitude field\ninput.txt:3: no number in the longitude field\n" 0
+check "long digit strings" '99999999999999999999999999\n' '-100000000.650000, 1000000000.650000\n' \
+    "input.txt:1: the longitude runs past column 20\n" 0
 check "huge exponents" '1e99999999-1e-9999999\n1e20      1e21\n' \
     '-0.000000, 0.000000\n-1000000000000000000.000000, 10000000000000000000.000000\n' \
     "input.txt:1: no number in the latitude field\n" 0
@@ -231,7 +232,8 @@ elif [[ -x /usr/bin/time ]]; then
     [[ -n ${MEMORY_UNBOUNDED:-} || ${#launcher[@]} -gt 0 ]] && memory_bounded=false
     one_record_in_little_memory() {
         cmp -s <(expected_text 'latitude, longitude\n-77777778.283333, 777777778.283333\n-33.852057, 151.205760\n') \
-            "$scratch/stdout" && [[ ! -s $scratch/stderr && $status == 0 ]] \
+            "$scratch/stdout" && [[ $(tr -d '\r' <"$scratch/stderr") == "input.txt:1: the longitude runs past column 20" ]] \
+            && [[ $status == 0 ]] \
             && { ! $memory_bounded || [[ $peak_kib -lt 8192 ]]; }
     }
     if $memory_bounded; then

@@ -11,7 +11,9 @@
 
 #include "memory_stream.h"
 #include "reference_rule.h"
-#include "usual_field.h"
+#include "record_layout.h"
+#include "processor_features.h"
+#include "ways_for_tests.h"
 
 namespace {
 
@@ -62,7 +64,7 @@ std::string generated_line(std::mt19937_64& random)
     case 3: longitude = " " + longitude.substr(1, 9); break;
     default: latitude += ","; break;
     }
-    latitude.resize(latitude_width, ' ');
+    latitude.resize(latitude_columns.width, ' ');
     return latitude + longitude;
 }
 
@@ -74,8 +76,8 @@ TEST(ConvertRecords, AgreesWithAStraightforwardComputation)
     for (int i = 0; i < 400000; ++i) {
         const std::string line = generated_line(random);
         input.data += line + (random() % 4 == 0 ? "\r\n" : "\n");
-        expected += reference_field_text(line.substr(latitude_column, latitude_width), true) + ", "
-                  + reference_field_text(line.substr(longitude_column)) + "\n";
+        expected += reference_field_text(line.substr(latitude_columns.first, latitude_columns.width), true) + ", "
+                  + reference_field_text(line.substr(longitude_columns.first)) + "\n";
     }
     input.piece_sizes = {4093, 1, 65536, 21, 100000};
     memory_sink output;
