@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "byte_words.h"
+
 namespace {
 
 // What says that a sentence has a fix: GGA's quality ("0" or empty: none),
@@ -61,7 +63,7 @@ bool position_type(const char* text, std::size_t length, sentence_type* type)
     if (length < sentence_head_length || text[1] == 'P' || text[sentence_head_length - 1] != ',')
         return false;
     for (int i = 0; i < sentence_type_count; ++i) {
-        if (std::memcmp(text + 3, layouts[i].name, 3) == 0) {
+        if (text[3] == layouts[i].name[0] && text[4] == layouts[i].name[1] && text[5] == layouts[i].name[2]) {
             *type = static_cast<sentence_type>(i);
             return true;
         }
@@ -69,23 +71,53 @@ bool position_type(const char* text, std::size_t length, sentence_type* type)
     return false;
 }
 
-// The exclusive or of the bytes, eight at a time: bytes xor alike in any
-// lane, so the lanes fold into one at the end.
-unsigned checksum_of(const char* text, std::size_t length)
+// What a sentence's head holds: its first '*', the exclusive or of the
+// bytes between the '$' and it, and the commas before it from the type's on,
+// as many as the layouts' fields need.
+struct sentence_scan {
+    bool has_star;
+    std::size_t data_end; // the '*', or the head's end
+    unsigned checksum;
+    int commas;
+    std::size_t comma[most_fields_read + 1];
+};
+
+// The bytes of text[at, end) in a word, zeros past end: zeros are neither a
+// comma nor anything else looked for. Reads up to seven bytes past end,
+// which the reader's room allows.
+std::uint64_t word_before(const char* text, std::size_t at, std::size_t end)
 {
+    const std::uint64_t word = byte_words::load_little_endian(text + at);
+    const std::size_t left = end - at;
+    return left >= 8 ? word : word & ((std::uint64_t{1} << 8 * left) - 1);
+}
+
+// Eight bytes at a time. The checksum's bytes xor alike in any lane of a
+// word, so the lanes fold into one at the end; the commas are looked for
+// only until the layouts' fields are found.
+sentence_scan scan_sentence(const char* text, std::size_t head)
+{
+    using namespace byte_words;
+    sentence_scan scan;
+    const char* const star = static_cast<const char*>(std::memchr(text, '*', head));
+    scan.has_star = star != nullptr;
+    scan.data_end = star != nullptr ? static_cast<std::size_t>(star - text) : head;
+
     std::uint64_t lanes = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= length; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text + i, sizeof word);
-        lanes ^= word;
-    }
-    for (; i < length; ++i)
-        lanes ^= static_cast<unsigned char>(text[i]);
+    for (std::size_t at = 1; at < scan.data_end; at += 8)
+        lanes ^= word_before(text, at, scan.data_end);
     lanes ^= lanes >> 32;
     lanes ^= lanes >> 16;
     lanes ^= lanes >> 8;
-    return static_cast<unsigned>(lanes & 0xff);
+    scan.checksum = static_cast<unsigned>(lanes & 0xff);
+
+    scan.commas = 0;
+    for (std::size_t at = sentence_head_length - 1; at < scan.data_end && scan.commas <= most_fields_read; at += 8) {
+        std::uint64_t commas = zero_flags(word_before(text, at, scan.data_end) ^ repeated(','));
+        for (; commas != 0 && scan.commas <= most_fields_read; commas &= commas - 1)
+            scan.comma[scan.commas++] = at + static_cast<std::size_t>(first_flagged_byte(commas));
+    }
+    return scan;
 }
 
 // A number of a position: one or more digits, then optionally a point and
@@ -93,6 +125,28 @@ unsigned checksum_of(const char* text, std::size_t length)
 // number of more than 308 digits before the point can fail.
 bool is_position_number(field_text field)
 {
+    using namespace byte_words;
+    if (field.length == 0)
+        return false;
+    // Most are at most sixteen bytes: their digits told in two words (zeros
+    // past the field are no digits), and the first non-digit must be the
+    // point, the last one, and not the first byte.
+    if (field.length <= 16) {
+        const std::uint64_t in_field[2] = {
+            field.length >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << 8 * field.length) - 1,
+            field.length >= 16 ? ~std::uint64_t{0} : field.length <= 8 ? 0 : (std::uint64_t{1} << 8 * (field.length - 8)) - 1};
+        const std::uint64_t words[2] = {load_little_endian(field.text) & in_field[0],
+                                        load_little_endian(field.text + 8) & in_field[1]};
+        const std::uint64_t odd[2] = {non_digit_flags(words[0] ^ repeated('0')) & in_field[0],
+                                      non_digit_flags(words[1] ^ repeated('0')) & in_field[1]};
+        if ((odd[0] | odd[1]) == 0)
+            return true;
+        const int half = odd[0] != 0 ? 0 : 1;
+        const int at = first_flagged_byte(odd[half]);
+        const std::uint64_t after = odd[half] & (odd[half] - 1);
+        return (half == 1 || at > 0) && static_cast<char>(words[half] >> 8 * at) == '.' && after == 0
+            && (half == 1 || odd[1] == 0);
+    }
     std::size_t i = 0;
     while (i < field.length && is_digit(field.text[i]))
         ++i;
@@ -150,51 +204,46 @@ sentence_verdict read_sentence(const record_line& line, sentence_position* posit
     // The checksum and all before it must lie in the line's head, which is
     // all a line longer than its head offers.
     const std::size_t head = line.length < line_head_room ? line.length : line_head_room;
-    const char* const star = static_cast<const char*>(std::memchr(line.text, '*', head));
-    std::size_t data_end;
-    if (star != nullptr) {
-        data_end = static_cast<std::size_t>(star - line.text);
-        if (data_end + 2 >= head) {
+    const sentence_scan scan = scan_sentence(line.text, head);
+    if (scan.has_star) {
+        const char* const star = line.text + scan.data_end;
+        if (scan.data_end + 2 >= head) {
             if (line.full_length > line_head_room)
                 return sentence_verdict::malformed;
             return sentence_verdict::wrong_checksum;
         }
         const int high = hex_value(star[1]);
         const int low = hex_value(star[2]);
-        if (high < 0 || low < 0 || checksum_of(line.text + 1, data_end - 1) != static_cast<unsigned>(high << 4 | low))
+        if (high < 0 || low < 0 || scan.checksum != static_cast<unsigned>(high << 4 | low))
             return sentence_verdict::wrong_checksum;
     } else {
         if (line.full_length > line_head_room)
             return sentence_verdict::malformed;
         if (!line.ended)
             return sentence_verdict::cut_short;
-        data_end = line.length;
     }
 
-    // The fields the layouts name, each up to its comma.
-    // A '*' among the head's bytes leaves no fields at all: as few as an
-    // empty list, one empty field.
-    field_text fields[most_fields_read + 1] = {};
-    int count = 0;
-    const char* const end = line.text + (data_end > sentence_head_length ? data_end : sentence_head_length);
-    for (const char* field = line.text + sentence_head_length; count < most_fields_read;) {
-        const char* comma = static_cast<const char*>(std::memchr(field, ',', static_cast<std::size_t>(end - field)));
-        const char* const field_end = comma != nullptr ? comma : end;
-        fields[++count] = {field, static_cast<std::size_t>(field_end - field)};
-        if (comma == nullptr)
-            break;
-        field = comma + 1;
-    }
+    // The fields the layouts name: field n runs from the comma before it to
+    // the next comma, or to the '*' or the line's end. A '*' among the head's
+    // bytes leaves no fields at all.
+    const int count = scan.commas < most_fields_read ? scan.commas : most_fields_read;
     if (count < layout.fewest_fields)
         return sentence_verdict::malformed;
+    const auto field = [&](int number) -> field_text {
+        if (number == 0 || number > count)
+            return {line.text, 0};
+        const std::size_t start = scan.comma[number - 1] + 1;
+        const std::size_t end = number < scan.commas ? scan.comma[number] : scan.data_end;
+        return {line.text + start, end - start};
+    };
 
-    const field_text latitude = fields[layout.latitude];
-    const field_text longitude = fields[layout.longitude];
-    if (!has_fix(layout, fields[layout.fix]) || latitude.length == 0 || longitude.length == 0)
+    const field_text latitude = field(layout.latitude);
+    const field_text longitude = field(layout.longitude);
+    if (!has_fix(layout, field(layout.fix)) || latitude.length == 0 || longitude.length == 0)
         return sentence_verdict::no_position;
 
-    const field_text north_south = fields[layout.latitude_hemisphere];
-    const field_text east_west = fields[layout.longitude_hemisphere];
+    const field_text north_south = field(layout.latitude_hemisphere);
+    const field_text east_west = field(layout.longitude_hemisphere);
     if (!is_position_number(latitude) || !is_position_number(longitude) || !is_hemisphere(north_south, 'N', 'S')
         || !is_hemisphere(east_west, 'E', 'W'))
         return sentence_verdict::malformed;
@@ -202,6 +251,6 @@ sentence_verdict read_sentence(const record_line& line, sentence_position* posit
     position->longitude = longitude;
     position->south = north_south.text[0] == 'S';
     position->west = east_west.text[0] == 'W';
-    position->time = fields[layout.time];
+    position->time = field(layout.time);
     return sentence_verdict::position;
 }

@@ -436,11 +436,16 @@ BATCH_STEP bool read_batch(record_reader* reader, path_state<Reading>* state, re
     while (batch->count < batch_size && batch->warning_count + 2 <= most_batch_warnings) {
         std::size_t available;
         const char* const ahead = unread_input(reader, &available);
-        const int before = batch->count;
-        const std::size_t taken = read_known_records(state, ahead, available, batch);
-        take_lines(reader, taken, static_cast<std::uint64_t>(batch->count - before));
-        if (batch->count == batch_size)
-            break;
+        // A sentence is no record of a known shape; a log of sentences need
+        // not try each of its lines for one.
+        std::size_t taken = 0;
+        if (available == 0 || ahead[0] != sentence_start) {
+            const int before = batch->count;
+            taken = read_known_records(state, ahead, available, batch);
+            take_lines(reader, taken, static_cast<std::uint64_t>(batch->count - before));
+            if (batch->count == batch_size)
+                break;
+        }
 
         const bool learnable = available - taken >= known_record_reach;
         record_line line;
