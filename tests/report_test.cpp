@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "memory_stream.h"
 #include "reference_rule.h"
@@ -157,6 +159,40 @@ TEST(ConvertRecords, WarnsOfFieldsWithoutANumberCountingEveryLine)
               "input.txt:2: no number in the longitude field\n"
               "input.txt:4: no number in the latitude field\n"
               "input.txt:4: no number in the longitude field\n");
+}
+
+// The listener hears of every row, in the report's order, with whether a
+// warning came with it; lines that make no row (a sentence with a wrong
+// checksum, a blank line) are not rows.
+TEST(ConvertRecords, TellsTheListenerWhichRowsWarned)
+{
+    memory_source input;
+    std::vector<bool> expected;
+    for (int i = 0; i < 5000; ++i) {
+        input.data += "3351.1234,15112.3456\n"
+                      "3351.12,15112.34\n"
+                      "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*00\n"
+                      "\n"
+                      "$GPGLL,4807.038,N,01131.000,E\n";
+        expected.insert(expected.end(), {false, true, false});
+    }
+    std::vector<bool> heard;
+    const row_listener listener = {[](void* context, const bool* warned, int count) {
+                                       auto* rows = static_cast<std::vector<bool>*>(context);
+                                       rows->insert(rows->end(), warned, warned + count);
+                                   },
+                                   &heard};
+    auto reader = std::make_unique<record_reader>();
+    auto writer = std::make_unique<report_writer>();
+    auto warnings = std::make_unique<report_writer>();
+    memory_sink output, warning_text;
+    start_reading(reader.get(), input.source());
+    start_writing(warnings.get(), warning_text.sink());
+    start_writing(writer.get(), output.sink(), warnings.get());
+    convert_records_telling(reader.get(), writer.get(), "input.txt", warnings.get(), listener);
+    ASSERT_TRUE(flush_report(writer.get()));
+    EXPECT_EQ(heard, expected);
+    EXPECT_EQ(std::count(output.data.begin(), output.data.end(), '\n'), 15000);
 }
 
 TEST(ConvertRecords, StopsWhenTheOutputFails)
