@@ -21,6 +21,7 @@
 #include "record_reader.h"
 #include "report.h"
 #include "report_writer.h"
+#include "ways_for_tests.h"
 
 namespace {
 
@@ -171,8 +172,8 @@ void reference_record(const std::string& line, unsigned long long line_number, r
     const std::string columns = line.substr(0, record_width);
     if (columns.find_first_not_of(std::string(" \t\n\v\f\r")) == std::string::npos)
         return;
-    const std::string fields[2] = {columns.substr(0, latitude_width),
-                                   columns.size() > longitude_column ? columns.substr(longitude_column) : ""};
+    const std::string fields[2] = {columns.substr(0, latitude_columns.width),
+                                   columns.size() > longitude_columns.first ? columns.substr(longitude_columns.first) : ""};
     const char* const names[2] = {"latitude", "longitude"};
     double degrees[2];
     for (int i = 0; i < 2; ++i) {
@@ -182,7 +183,7 @@ void reference_record(const std::string& line, unsigned long long line_number, r
             warn(out, line_number, std::string("no number in the ") + names[i] + " field");
         } else if (has_digit(fields[i].substr(end))) {
             warn(out, line_number, std::string("more digits after the number in the ") + names[i] + " field");
-        } else if (i == 1 && end == longitude_width && line.size() > record_width && is_digit(line[record_width])) {
+        } else if (i == 1 && end == longitude_columns.width && line.size() > record_width && is_digit(line[record_width])) {
             warn(out, line_number, "the longitude runs past column 20");
         }
         degrees[i] = reference_degrees(v);

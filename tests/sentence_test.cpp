@@ -118,8 +118,8 @@ std::string row(const std::string& latitude, const char* ns, const std::string& 
 // A fixed-column record's row: the columns, the latitude reported south.
 std::string record_row(const std::string& line)
 {
-    const std::string latitude = line.substr(latitude_column, latitude_width);
-    const std::string longitude = line.size() > longitude_column ? line.substr(longitude_column, longitude_width) : "";
+    const std::string latitude = line.substr(latitude_columns.first, latitude_columns.width);
+    const std::string longitude = line.size() > longitude_columns.first ? line.substr(longitude_columns.first, longitude_columns.width) : "";
     return reference_field_text(latitude, true) + ", " + reference_field_text(longitude) + "\n";
 }
 
