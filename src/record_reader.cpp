@@ -39,10 +39,10 @@ std::size_t full_line_before_newline(const char* text, std::size_t available)
 }
 #endif
 
-// Hands on the line of the given length (without its newline) at text,
+// Makes the line of the given length (without its newline) at text,
 // whose last byte is last: without a carriage return there, and without a
 // byte-order mark when it is the input's first line.
-void hand_on_line(record_reader* reader, const char* text, std::size_t held, std::uint64_t length, char last,
+void make_line(record_reader* reader, const char* text, std::size_t held, std::uint64_t length, char last,
                   bool ended, record_line* line)
 {
     if (length > 0 && last == '\r') {
@@ -80,7 +80,7 @@ void carry(record_reader* reader, const char* piece, std::size_t length)
 void finish_carried(record_reader* reader, bool ended, record_line* line)
 {
     const std::uint64_t length = reader->carried_length;
-    hand_on_line(reader, reader->carried, static_cast<std::size_t>(length < line_head_room ? length : line_head_room),
+    make_line(reader, reader->carried, static_cast<std::size_t>(length < line_head_room ? length : line_head_room),
                  length, reader->carried_last, ended, line);
     reader->carried_length = 0;
 }
@@ -156,7 +156,7 @@ bool next_line(record_reader* reader, record_line* line)
             finish_carried(reader, true, line);
             return true;
         }
-        hand_on_line(reader, start, length, length, length > 0 ? start[length - 1] : '\0', true, line);
+        make_line(reader, start, length, length, length > 0 ? start[length - 1] : '\0', true, line);
         return true;
     }
 }

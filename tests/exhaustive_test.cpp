@@ -110,7 +110,8 @@ void compare_integer_path(const field_shape& shape, std::uint64_t n, double powe
     int words_end = -1, vectors_end = -2;
     const bool words = read_usual_field_in_words(text.data(), field.size(), &by_words, &words_end);
     const bool vectors = read_usual_field_in_vectors_here(text.data(), field.size(), &by_vectors, &vectors_end);
-    if (!words || !vectors || words_end != static_cast<int>(field.size()) || vectors_end != words_end
+    const int number_end = static_cast<int>(std::strlen(shape.prefix)) + shape.integer_digits + 1 + shape.fraction_digits;
+    if (!words || !vectors || words_end != number_end || vectors_end != words_end
         || by_words.negative != by_vectors.negative
         || by_words.whole_degrees != by_vectors.whole_degrees || by_words.minutes_e6 != by_vectors.minutes_e6) {
         count(false, n, result);
