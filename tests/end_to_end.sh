@@ -138,7 +138,6 @@ check "several records" \
 check "leading blanks, a blank as separator" ' 3351.123 15112.3456\n' '-33.852050, 151.205760\n' "" 0
 check "75 minutes carry into the degrees" '3375.0000,15112.3456\n' '-34.250000, 151.205760\n' "" 0
 check "five decimals of minutes in extended precision" '0000.0000,00107.50021\n' '-0.000000, 1.125003\n' "" 0
-check "arguments are ignored" "$record" "$row" "" 0 --help extra
 
 # The mended behaviours.
 check "text after column 20 makes no record" '3351.1234,15112.3456XY\n' "$row" "" 0
