@@ -63,11 +63,17 @@ run_program() {
     status=$?
 }
 
-# A writer feeding the named pipe in the background ends with the case,
+# A writer feeding the named pipe runs in the background as a process group
+# of its own, so that it ends with the case, and all its children with it,
 # even when the program never opened the pipe.
+start_writer() {
+    set -m
+    "$@" &
+    writer=$!
+    set +m
+}
 stop_writer() {
-    kill "$writer" 2>/dev/null
-    pkill -P "$writer" 2>/dev/null
+    kill -- -"$writer" 2>/dev/null
     wait "$writer" 2>/dev/null
     writer=
 }
@@ -220,8 +226,8 @@ if $under_node; then
     skip "a 1 GiB line" "Node.js cannot read a pipe at a position"
 elif [[ -x /usr/bin/time ]]; then
     prepare FIFO
-    { head -c $((1 << 30)) /dev/zero | tr '\0' 7; printf "\n$record"; } >"$scratch/run/input.txt" &
-    writer=$!
+    feed_long_line() { { head -c $((1 << 30)) /dev/zero | tr '\0' 7; printf "\n$record"; } >"$scratch/run/input.txt"; }
+    start_writer feed_long_line
     (cd "$scratch/run" && /usr/bin/time -f %M -o ../peak timeout -k 10 "$limit" "${launcher[@]}" "$program" \
         >../stdout 2>../stderr); status=$?
     stop_writer
