@@ -15,6 +15,8 @@ set -u
 
 program=$(realpath "$1")
 shift
+tests=$(dirname "$(realpath "${BASH_SOURCE[0]}")")
+version=$(sed -n 's/^project(parse_gps_longlat VERSION \([^ )]*\).*/\1/p' "$tests/../CMakeLists.txt")
 launcher=("$@")
 crlf=false
 [[ $program == *.exe ]] && crlf=true
@@ -95,13 +97,11 @@ expected_text() {
     if $crlf; then printf '%b' "$1" | sed 's/$/\r/'; else printf '%b' "$1"; fi
 }
 
-# check NAME INPUT EXPECTED_STDOUT EXPECTED_STDERR EXPECTED_STATUS [ARGS...]
-# The expected texts are in printf %b form; standard output's header line is
-# added here.
-check() {
-    local name=$1 input=$2 want_out="latitude, longitude\n$3" want_err=$4 want_status=$5
-    shift 5
-    run_program "$input" "$@"
+# outcome NAME EXPECTED_STDOUT EXPECTED_STDERR EXPECTED_STATUS: counts the
+# last run as passed when it had them. The expected texts are in printf %b
+# form.
+outcome() {
+    local name=$1 want_out=$2 want_err=$3 want_status=$4
     local ok=true
     if ! cmp -s <(expected_text "$want_out") "$scratch/stdout"; then
         ok=false
@@ -121,6 +121,16 @@ check() {
         echo "--- $name: exit status $status, expected $want_status"
     fi
     tally "$name" $ok
+}
+
+# check NAME INPUT EXPECTED_STDOUT EXPECTED_STDERR EXPECTED_STATUS [ARGS...]
+# As outcome, for a run on the given input; standard output's header line is
+# added here.
+check() {
+    local name=$1 input=$2 want_out="latitude, longitude\n$3" want_err=$4 want_status=$5
+    shift 5
+    run_program "$input" "$@"
+    outcome "$name" "$want_out" "$want_err" "$want_status"
 }
 
 record='3351.1234,15112.3456\n'
@@ -193,12 +203,86 @@ else
     skip "input.txt unreadable" "running as root"
 fi
 
+# The command line. The run folder holds, beside input.txt, the files
+# log.txt, data/log.txt and -odd-name, each with records of its own, and
+# standard input is a file with yet others: a CR LF line end and a Ctrl-Z
+# byte show that it is read as bytes on every platform.
+header='latitude, longitude\n'
+input_rows='-48.117300, 11.516667\n'
+log_rows="$row-0.200000, 0.000000\n"
+log_warnings='log.txt:2: no number in the longitude field\n'
+data_rows='-0.000500, 0.000005\n-0.000000, 0.000000\n'
+data_warnings='data/log.txt:2: no number in the latitude field\ndata/log.txt:2: no number in the longitude field\n'
+odd_rows='-0.000000, 1.125003\n'
+stdin_rows="$row-0.000000, 0.000000\n"
+stdin_warnings='(standard input):2: no number in the latitude field\n(standard input):2: no number in the longitude field\n'
+try_help="Try 'parse_gps_longlat --help' for more information.\n"
+
+prepare_named() {
+    prepare '4807.0380,01131.0000\n'
+    printf "$record"'12\n' >"$scratch/run/log.txt"
+    mkdir "$scratch/run/data" && printf '0000.0300,00000.0003\nX\n' >"$scratch/run/data/log.txt"
+    printf '0000.0000,00107.50021\n' >"$scratch/run/-odd-name"
+    printf '3351.1234,15112.3456\r\n\032\n' >"$scratch/stdin"
+}
+
+# named NAME EXPECTED_STDOUT EXPECTED_STDERR EXPECTED_STATUS ARGS...: as
+# outcome, for a run in the folder above; standard output is given whole.
+named() {
+    local name=$1 want_out=$2 want_err=$3 want_status=$4
+    shift 4
+    prepare_named
+    (cd "$scratch/run" && launch "$@" <../stdin >../stdout 2>../stderr)
+    status=$?
+    outcome "$name" "$want_out" "$want_err" "$want_status"
+}
+
+named "no operand reads input.txt" "$header$input_rows" "" 0
+named "a named file is read, not input.txt" "$header$log_rows" "$log_warnings" 0 log.txt
+named "the warnings name the file as given" "$header$data_rows" "$data_warnings" 0 data/log.txt
+named "- reads standard input" "$header$stdin_rows" "$stdin_warnings" 0 -
+named "-- alone reads input.txt" "$header$input_rows" "" 0 --
+named "-- -odd-name reads that file" "$header$odd_rows" "" 0 -- -odd-name
+named "-- - reads standard input" "$header$stdin_rows" "$stdin_warnings" 0 -- -
+named "-- --help reads a file of that name" "$header" "Error opening file --help: No such file or directory\n" 1 \
+    -- --help
+named "a missing named file" "$header" "Error opening file track.txt: No such file or directory\n" 1 track.txt
+if $crlf; then
+    named "a named directory" "$header" "Error opening file data: Permission denied\n" 1 data
+else
+    named "a named directory" "$header" "Error reading file data: Is a directory\n" 1 data
+fi
+named "--version" "parse_gps_longlat $version\n" "" 0 --version
+named "an unknown option" "" "parse_gps_longlat: unknown option '-x'\n$try_help" 2 -x
+named "an unknown option after the operand" "" "parse_gps_longlat: unknown option '--verbose'\n$try_help" 2 \
+    log.txt --verbose
+named "a second operand" "" "parse_gps_longlat: extra operand 'b'\n$try_help" 2 log.txt b
+named "a second operand after --" "" "parse_gps_longlat: extra operand '-x'\n$try_help" 2 -- log.txt -x
+
+prepare_named
+(cd "$scratch/run" && launch --help >../stdout 2>../stderr); status=$?
+usage_of_both_formats() {
+    local usage
+    usage=$(tr -d '\r' <"$scratch/stdout")
+    [[ $status == 0 && ! -s $scratch/stderr && $usage == "Usage: parse_gps_longlat [FILE]"* \
+       && $usage == *"fixed-column record"*"columns 0-9"*"columns 10-20"* && $usage == *"NMEA 0183"*"GGA"* \
+       && $usage == *"Exit status"* ]]
+}
+tally "--help prints the usage on standard output" usage_of_both_formats
+
+prepare_named
+(cd "$scratch/run" && cat ../stdin | launch - >../stdout 2>../stderr); status=$?
+outcome "- reads a pipe" "$header$stdin_rows" "$stdin_warnings" 0
+
 prepare "$record"
 (cd "$scratch/run" && launch >/dev/full 2>../stderr); status=$?
 reported_no_space() {
     [[ $(tr -d '\r' <"$scratch/stderr") == "Error writing output: No space left on device" && $status == 1 ]]
 }
 tally "standard output on /dev/full" reported_no_space
+prepare ""
+(cd "$scratch/run" && launch --help >/dev/full 2>../stderr); status=$?
+tally "--help with standard output on /dev/full" reported_no_space
 
 # Standard output closed: the failed write is reported, not lost.
 if $under_node; then
