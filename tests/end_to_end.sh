@@ -8,7 +8,10 @@
 # given, in every case. A Windows program writes CR LF line ends; the
 # expected output is adjusted to that. Every run is bounded by a time limit
 # (RUN_TIME_LIMIT seconds, 300 by default), so that a program that hangs, or
-# never opens its input, fails its case instead of stopping the suite.
+# never opens its input, fails its case instead of stopping the suite. The
+# cases with a non-blocking pipe need python3, and those with injected
+# faults need strace and no launcher; where they cannot run they are
+# skipped, and counted as skipped.
 # MEMORY_UNBOUNDED set (sanitizer builds) leaves out the bound on peak
 # memory, and so does a launcher, whose own memory would be counted.
 set -u
@@ -343,6 +346,64 @@ ended_quietly_or_reported() {
        || ($status == 1 && $(tr -d '\r' <"$scratch/stderr") == "Error writing output: "*) ]]
 }
 tally "a reader that closes early (status $status)" ended_quietly_or_reported
+
+# A report of several megabytes through a pipe that another process left
+# non-blocking on the program's side, with a slow process at its other end
+# (tests/nonblocking_pipe.py): the program waits for the pipe, and the report
+# is complete. Windows has no poll and keeps its C streams; under Node.js
+# the WebAssembly runtime's poll does not wait.
+many_records=300000
+yes 3351.1234,15112.3456 | head -n $many_records >"$scratch/many.txt"
+{ printf 'latitude, longitude\n'; yes -- "${row%\\n}" | head -n $many_records; } >"$scratch/many.csv"
+complete_report() {
+    cmp -s "$scratch/many.csv" "$scratch/stdout" && [[ ! -s $scratch/stderr && $status == 0 ]]
+}
+nonblocking_cases=("standard output a non-blocking pipe with a slow reader"
+                   "standard input a non-blocking pipe with a slow writer")
+if $crlf; then
+    for name in "${nonblocking_cases[@]}"; do skip "$name" "Windows has no poll"; done
+elif $under_node; then
+    for name in "${nonblocking_cases[@]}"; do skip "$name" "the runtime's poll does not wait"; done
+elif ! command -v python3 >/dev/null; then
+    for name in "${nonblocking_cases[@]}"; do skip "$name" "no python3"; done
+else
+    prepare ""
+    cp "$scratch/many.txt" "$scratch/run/input.txt"
+    (cd "$scratch/run" && timeout -k 10 "$limit" python3 "$tests/nonblocking_pipe.py" output ../stdout \
+        "${launcher[@]}" "$program" 2>../stderr); status=$?
+    tally "${nonblocking_cases[0]} (status $status, $(wc -c <"$scratch/stdout") bytes)" complete_report
+    (cd "$scratch/run" && timeout -k 10 "$limit" python3 "$tests/nonblocking_pipe.py" input input.txt \
+        "${launcher[@]}" "$program" - >../stdout 2>../stderr); status=$?
+    tally "${nonblocking_cases[1]} (status $status, $(wc -c <"$scratch/stdout") bytes)" complete_report
+fi
+
+# Interrupted calls, and calls on a descriptor that is not ready, injected
+# by strace into every other write or read: each is made again, and the
+# report is complete. Reads are injected only into those of input.txt: the
+# system's loader reads the libraries too, and gives up on an interrupted
+# read. A
+# launcher's own calls would be traced too, so these run without one.
+injections=(write:error=EINTR write:error=EAGAIN read:error=EINTR read:error=EAGAIN)
+if [[ ${#launcher[@]} -gt 0 ]]; then
+    for injection in "${injections[@]}"; do skip "injected $injection" "under a launcher"; done
+elif ! command -v strace >/dev/null || ! strace -o /dev/null true 2>/dev/null; then
+    for injection in "${injections[@]}"; do skip "injected $injection" "no strace that can trace here"; done
+else
+    for injection in "${injections[@]}"; do
+        prepare ""
+        cp "$scratch/many.txt" "$scratch/run/input.txt"
+        case $injection in
+        read:*) traced=(-P "$scratch/run/input.txt") ;;
+        *) traced=(-e trace=write) ;;
+        esac
+        (cd "$scratch/run" && timeout -k 10 "$limit" strace -f -o ../trace "${traced[@]}" \
+            -e inject="$injection":when=2+2 "$program" >../stdout 2>../stderr); status=$?
+        injected_and_complete() {
+            grep -q INJECTED "$scratch/trace" && complete_report
+        }
+        tally "injected $injection into every other call (status $status)" injected_and_complete
+    done
+fi
 
 echo "end_to_end: $passed passed, $failed failed, $skipped skipped"
 [[ $failed == 0 ]]
