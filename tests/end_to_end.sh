@@ -396,7 +396,10 @@ else
         read:*) traced=(-P "$scratch/run/input.txt") ;;
         *) traced=(-e trace=write) ;;
         esac
-        (cd "$scratch/run" && timeout -k 10 "$limit" strace -f -o ../trace "${traced[@]}" \
+        # LeakSanitizer cannot run under a tracer; the other cases look for
+        # leaks.
+        (cd "$scratch/run" && ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
+            timeout -k 10 "$limit" strace -f -o ../trace "${traced[@]}" \
             -e inject="$injection":when=2+2 "$program" >../stdout 2>../stderr); status=$?
         injected_and_complete() {
             grep -q INJECTED "$scratch/trace" && complete_report
