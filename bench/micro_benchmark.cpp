@@ -381,7 +381,7 @@ void write_warning_hand_written(benchmark::State& state)
     start_writing(warnings.get(), {discard, nullptr});
     std::uint64_t line = 1;
     for (auto _ : state)
-        write_warning(warnings.get(), "input.txt", line++, "no number in the latitude field");
+        write_warning(warnings.get(), "input.txt", 9, line++, "no number in the latitude field", 31);
 }
 BENCHMARK(write_warning_hand_written);
 

@@ -27,18 +27,27 @@ enum class warning : int {
     cut_short,
     malformed_sentence, // one for each sentence type, in its order
 };
-const char* const warning_texts[] = {
-    "no number in the latitude field",
-    "no number in the longitude field",
-    "more digits after the number in the latitude field",
-    "more digits after the number in the longitude field",
-    "the longitude runs past column 20",
-    "wrong checksum",
-    "sentence cut short",
-    "malformed GGA sentence",
-    "malformed RMC sentence",
-    "malformed GLL sentence",
-    "malformed GNS sentence",
+struct warning_text {
+    const char* text;
+    std::size_t length;
+};
+template <std::size_t size>
+constexpr warning_text text_of(const char (&text)[size])
+{
+    return {text, size - 1};
+}
+constexpr warning_text warning_texts[] = {
+    text_of("no number in the latitude field"),
+    text_of("no number in the longitude field"),
+    text_of("more digits after the number in the latitude field"),
+    text_of("more digits after the number in the longitude field"),
+    text_of("the longitude runs past column 20"),
+    text_of("wrong checksum"),
+    text_of("sentence cut short"),
+    text_of("malformed GGA sentence"),
+    text_of("malformed RMC sentence"),
+    text_of("malformed GLL sentence"),
+    text_of("malformed GNS sentence"),
 };
 static_assert(sizeof warning_texts / sizeof warning_texts[0]
                   == static_cast<int>(warning::malformed_sentence) + sentence_type_count,
@@ -337,11 +346,22 @@ inline field_reading read_record_field(record_batch* batch, int index, const fie
         add_usual_value(batch, index, number, sign);
         return reading;
     }
-    double packed = 0; // a field without a number converts to 0
+    double packed;
     reading.usual = false;
     reading.end = 0;
     reading.has_number = read_decimal_prefix(field.text, field.length, &packed, &reading.end);
-    add_unrounded(batch, index, packed, sign);
+    if (reading.has_number) {
+        add_unrounded(batch, index, packed, sign);
+        return reading;
+    }
+    // A field without a number converts to 0, and the rule gives +0 for it:
+    // shown negated, that is -0.000000. A file in another format has such
+    // fields on every line.
+    row_value* value = &batch->values[index];
+    value->rounded = true;
+    value->whole = 0;
+    value->millionths = 0;
+    value->minus = sign == shown_sign::negated;
     return reading;
 }
 
@@ -492,9 +512,11 @@ void convert_batch(record_batch* batch)
 BATCH_STEP void write_batch(const record_batch& batch, report_writer* writer, const char* input_name,
                             report_writer* warnings)
 {
+    const std::size_t name_length = batch.warning_count > 0 ? std::strlen(input_name) : 0;
     for (int i = 0; i < batch.warning_count; ++i) {
         const line_warning& each = batch.warnings[i];
-        write_warning(warnings, input_name, each.line_number, warning_texts[static_cast<int>(each.what)]);
+        const warning_text& text = warning_texts[static_cast<int>(each.what)];
+        write_warning(warnings, input_name, name_length, each.line_number, text.text, text.length);
     }
     for (int row = 0; row < batch.count; ++row) {
         if (batch.whole_row[row])

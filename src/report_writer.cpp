@@ -1,6 +1,5 @@
 #include "report_writer.h"
 
-#include <cassert>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -60,25 +59,39 @@ void write_text(report_writer* writer, const char* text, std::size_t size)
     }
 }
 
-void write_warning(report_writer* warnings, const char* input_name, std::uint64_t line_number, const char* message)
+void write_warning(report_writer* warnings, const char* input_name, std::size_t name_length,
+                   std::uint64_t line_number, const char* message, std::size_t message_length)
 {
-    // The name, then the rest in one piece: warnings come by the million
-    // from a file in another format.
     constexpr std::size_t most_digits = 20; // of a 64-bit number
-    constexpr std::size_t longest_message = 64;
-    const std::size_t message_length = std::strlen(message);
-    assert(message_length <= longest_message);
-    char rest[1 + most_digits + 2 + longest_message + 1];
-    char* out = rest;
-    *out++ = ':';
-    out = std::to_chars(out, out + most_digits, line_number).ptr;
-    *out++ = ':';
-    *out++ = ' ';
+    char number[1 + most_digits + 2];
+    char* end = number;
+    *end++ = ':';
+    end = std::to_chars(end, end + most_digits, line_number).ptr;
+    *end++ = ':';
+    *end++ = ' ';
+    const std::size_t number_length = static_cast<std::size_t>(end - number);
+    const std::size_t length = name_length + number_length + message_length + 1;
+    // Straight into the buffer, whole, as a million warnings from a file in
+    // another format want; and a reader of the warnings' blocks never sees
+    // one cut. Only a name longer than the buffer goes in pieces.
+    if (length > sizeof warnings->buffer) {
+        write_text(warnings, input_name, name_length);
+        write_text(warnings, number, number_length);
+        write_text(warnings, message, message_length);
+        write_text(warnings, "\n", 1);
+        return;
+    }
+    if (sizeof warnings->buffer - warnings->used < length)
+        hand_on_buffer(warnings);
+    char* out = warnings->buffer + warnings->used;
+    std::memcpy(out, input_name, name_length);
+    out += name_length;
+    std::memcpy(out, number, number_length);
+    out += number_length;
     std::memcpy(out, message, message_length);
     out += message_length;
     *out++ = '\n';
-    write_text(warnings, input_name, std::strlen(input_name));
-    write_text(warnings, rest, static_cast<std::size_t>(out - rest));
+    warnings->used = static_cast<std::size_t>(out - warnings->buffer);
 }
 
 void write_header(report_writer* writer)

@@ -38,8 +38,11 @@ void start_writing(report_writer* writer, byte_sink sink, report_writer* handed_
 // Appends the bytes, handing on the buffer as it fills.
 void write_text(report_writer* writer, const char* text, std::size_t size);
 
-// The warning "<input_name>:<line_number>: <message>" and a newline.
-void write_warning(report_writer* warnings, const char* input_name, std::uint64_t line_number, const char* message);
+// The warning "<input_name>:<line_number>: <message>" and a newline, the
+// name and the message given with their lengths. A warning is handed on
+// whole, in one block, unless it is longer than a block.
+void write_warning(report_writer* warnings, const char* input_name, std::size_t name_length,
+                   std::uint64_t line_number, const char* message, std::size_t message_length);
 
 void write_header(report_writer* writer);
 
