@@ -63,31 +63,32 @@ void write_warning(report_writer* warnings, const char* input_name, std::size_t 
                    std::uint64_t line_number, const char* message, std::size_t message_length)
 {
     constexpr std::size_t most_digits = 20; // of a 64-bit number
-    char number[1 + most_digits + 2];
-    char* end = number;
-    *end++ = ':';
-    end = std::to_chars(end, end + most_digits, line_number).ptr;
-    *end++ = ':';
-    *end++ = ' ';
-    const std::size_t number_length = static_cast<std::size_t>(end - number);
-    const std::size_t length = name_length + number_length + message_length + 1;
+    const std::size_t longest = name_length + 1 + most_digits + 2 + message_length + 1;
     // Straight into the buffer, whole, as a million warnings from a file in
     // another format want; and a reader of the warnings' blocks never sees
-    // one cut. Only a name longer than the buffer goes in pieces.
-    if (length > sizeof warnings->buffer) {
+    // one cut. Only a name as long as the buffer goes in pieces.
+    if (longest > sizeof warnings->buffer) {
+        char number[1 + most_digits + 2];
+        char* end = number;
+        *end++ = ':';
+        end = std::to_chars(end, end + most_digits, line_number).ptr;
+        *end++ = ':';
+        *end++ = ' ';
         write_text(warnings, input_name, name_length);
-        write_text(warnings, number, number_length);
+        write_text(warnings, number, static_cast<std::size_t>(end - number));
         write_text(warnings, message, message_length);
         write_text(warnings, "\n", 1);
         return;
     }
-    if (sizeof warnings->buffer - warnings->used < length)
+    if (sizeof warnings->buffer - warnings->used < longest)
         hand_on_buffer(warnings);
     char* out = warnings->buffer + warnings->used;
     std::memcpy(out, input_name, name_length);
     out += name_length;
-    std::memcpy(out, number, number_length);
-    out += number_length;
+    *out++ = ':';
+    out = std::to_chars(out, out + most_digits, line_number).ptr;
+    *out++ = ':';
+    *out++ = ' ';
     std::memcpy(out, message, message_length);
     out += message_length;
     *out++ = '\n';

@@ -195,6 +195,38 @@ TEST(ConvertRecords, TellsTheListenerWhichRowsWarned)
     EXPECT_EQ(std::count(output.data.begin(), output.data.end(), '\n'), 15000);
 }
 
+// A warning goes out whole in one block of the warnings, so that a reader of
+// the blocks (the web page) never sees one cut; only a name as long as a
+// block is written in pieces, and still whole.
+TEST(WriteWarning, HandsOnEachWarningWhole)
+{
+    for (const std::size_t name_length : {std::size_t{9}, std::size_t{5000}, output_buffer_size + 10}) {
+        const std::string name(name_length, 'n');
+        const std::string message = "no number in the latitude field";
+        std::vector<std::string> blocks;
+        auto warnings = std::make_unique<report_writer>();
+        start_writing(warnings.get(), {[](void* context, const char* data, std::size_t size) {
+                                           static_cast<std::vector<std::string>*>(context)->emplace_back(data, size);
+                                           return true;
+                                       },
+                                       &blocks});
+        std::string expected;
+        for (std::uint64_t line = 999990; line < 1000050; ++line) {
+            write_warning(warnings.get(), name.data(), name.size(), line, message.data(), message.size());
+            expected += name + ":" + std::to_string(line) + ": " + message + "\n";
+        }
+        ASSERT_TRUE(flush_report(warnings.get()));
+        std::string joined;
+        for (const std::string& block : blocks) {
+            if (name_length < output_buffer_size) {
+                EXPECT_EQ(block.back(), '\n') << "a warning cut at a block's end, name of " << name_length;
+            }
+            joined += block;
+        }
+        EXPECT_EQ(joined, expected) << "name of " << name_length;
+    }
+}
+
 TEST(ConvertRecords, StopsWhenTheOutputFails)
 {
     memory_source input;
