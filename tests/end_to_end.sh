@@ -189,6 +189,16 @@ check "huge exponents" '1e99999999-1e-9999999\n1e20      1e21\n' \
     '-0.000000, 0.000000\n-1000000000000000000.000000, 10000000000000000000.000000\n' \
     "input.txt:1: no number in the latitude field\n" 0
 
+# A receiver's log: a byte-order mark as some editors write it, CR LF, a
+# GGA and RMC of one fix (one row), a sentence of another type, a record
+# beside them, a wrong checksum and a last sentence still being written.
+check "NMEA sentences beside a record, after a byte-order mark" \
+    '\357\273\277$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n$GPGSV,1,1,01,03,03,111,00*7F\r\n3351.1234,15112.3456\r\n$GNGLL,3351.1234,S,07012.3456,W,123520,A*3C\r\n$GPGGA,123521,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*00\r\n$GPGGA,123522,4807.0' \
+    '48.117300, 11.516667\n-33.852057, 151.205760\n-33.852057, -70.205760\n' \
+    "input.txt:6: wrong checksum\ninput.txt:7: sentence cut short\n" 0
+check "a line that misses the columns warns" '3351.12,15112.34\n' '-33.852000, 1.205667\n' \
+    "input.txt:1: more digits after the number in the latitude field\n" 0
+
 check "a Ctrl-Z byte does not end the input" "$record"'\032\n'"$record" "$row-0.000000, 0.000000\n$row" \
     "input.txt:2: no number in the latitude field\ninput.txt:2: no number in the longitude field\n" 0
 
