@@ -13,63 +13,12 @@
 #include <vector>
 
 #include "memory_stream.h"
+#include "record_path_run.h"
 #include "reference_rule.h"
 
 namespace {
 
 const char header[] = "latitude, longitude\n";
-
-struct run_result {
-    std::string report;
-    std::string warnings;
-};
-
-run_result run(const std::string& input, const std::vector<std::size_t>& pieces)
-{
-    memory_source source{input, pieces};
-    memory_sink report, warning_text;
-    auto reader = std::make_unique<record_reader>();
-    auto writer = std::make_unique<report_writer>();
-    auto warnings = std::make_unique<report_writer>();
-    start_reading(reader.get(), source.source());
-    start_writing(warnings.get(), warning_text.sink());
-    start_writing(writer.get(), report.sink(), warnings.get());
-    write_header(writer.get());
-    convert_records(reader.get(), writer.get(), "input.txt", warnings.get());
-    EXPECT_TRUE(flush_report(writer.get()));
-    EXPECT_TRUE(flush_report(warnings.get()));
-    EXPECT_FALSE(reader->failed);
-    return {report.data, warning_text.data};
-}
-
-// Compares two texts line by line, so that a mismatch in a long report
-// shows the first line that differs instead of both reports whole.
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    for (std::size_t start = 0; start < text.size();) {
-        const std::size_t end = text.find('\n', start);
-        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end + 1 - start));
-        start = end == std::string::npos ? text.size() : end + 1;
-    }
-    return lines;
-}
-
-::testing::AssertionResult same_lines(const std::string& got, const std::string& expected)
-{
-    const std::vector<std::string> got_lines = lines_of(got), expected_lines = lines_of(expected);
-    for (std::size_t i = 0; i < got_lines.size() || i < expected_lines.size(); ++i) {
-        const std::string got_line = i < got_lines.size() ? got_lines[i] : "(none)";
-        const std::string expected_line = i < expected_lines.size() ? expected_lines[i] : "(none)";
-        if (got_line != expected_line) {
-            return ::testing::AssertionFailure()
-                << "line " << i + 1 << " is '" << got_line.substr(0, got_line.find('\n')).substr(0, 200)
-                << "', expected '" << expected_line.substr(0, expected_line.find('\n')).substr(0, 200) << "' ("
-                << got_lines.size() << " lines, expected " << expected_lines.size() << ")";
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
 
 // The row the line's columns give: the latitude reported south.
 std::string record_row(const std::string& line)
@@ -134,7 +83,7 @@ TEST(RecordWarnings, EachLineWarnsAsItShould)
     for (const line_case& c : line_cases) {
         for (const char* end : {"\n", "\r\n", ""}) {
             SCOPED_TRACE("'" + c.line + "' ended by " + (*end == '\r' ? "CR LF" : *end == '\n' ? "LF" : "nothing"));
-            const run_result result = run(c.line + end, {});
+            const run_result result = run(c.line + end, {}, "input.txt");
             EXPECT_TRUE(same_lines(result.report, header + record_row(c.line)));
             EXPECT_TRUE(same_lines(result.warnings, warnings_of(1, c.warnings)));
         }
@@ -163,7 +112,7 @@ TEST(RecordWarnings, TheSameAmongUsualLinesAndInPieces)
     for (const std::vector<std::size_t>& pieces :
          std::vector<std::vector<std::size_t>>{{}, {1}, {3}, {7}, {64}, {4093, 1, 22}}) {
         SCOPED_TRACE("pieces of " + (pieces.empty() ? std::string("any size") : std::to_string(pieces[0])));
-        const run_result result = run(input, pieces);
+        const run_result result = run(input, pieces, "input.txt");
         EXPECT_TRUE(same_lines(result.report, expected_report));
         EXPECT_TRUE(same_lines(result.warnings, expected_warnings));
     }
@@ -195,7 +144,7 @@ TEST(RecordWarnings, AByteOrderMarkIsSkippedOnlyAtTheStart)
         for (const std::vector<std::size_t>& pieces : std::vector<std::vector<std::size_t>>{{}, {1}, {2}}) {
             SCOPED_TRACE("case of " + std::to_string(c.input.size()) + " bytes in pieces of "
                          + (pieces.empty() ? std::string("any size") : std::to_string(pieces[0])));
-            const run_result result = run(c.input, pieces);
+            const run_result result = run(c.input, pieces, "input.txt");
             EXPECT_TRUE(same_lines(result.report, header + c.rows));
             EXPECT_TRUE(same_lines(result.warnings, c.warnings));
         }

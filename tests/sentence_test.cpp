@@ -14,63 +14,12 @@
 #include <vector>
 
 #include "memory_stream.h"
+#include "record_path_run.h"
 #include "reference_rule.h"
 
 namespace {
 
 const char header[] = "latitude, longitude\n";
-
-struct run_result {
-    std::string report;
-    std::string warnings;
-};
-
-run_result run(const std::string& input, const std::vector<std::size_t>& pieces)
-{
-    memory_source source{input, pieces};
-    memory_sink report, warning_text;
-    auto reader = std::make_unique<record_reader>();
-    auto writer = std::make_unique<report_writer>();
-    auto warnings = std::make_unique<report_writer>();
-    start_reading(reader.get(), source.source());
-    start_writing(warnings.get(), warning_text.sink());
-    start_writing(writer.get(), report.sink(), warnings.get());
-    write_header(writer.get());
-    convert_records(reader.get(), writer.get(), "track.nmea", warnings.get());
-    EXPECT_TRUE(flush_report(writer.get()));
-    EXPECT_TRUE(flush_report(warnings.get()));
-    EXPECT_FALSE(reader->failed);
-    return {report.data, warning_text.data};
-}
-
-// Compares two texts line by line, so that a mismatch in a long report
-// shows the first line that differs instead of both reports whole.
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    for (std::size_t start = 0; start < text.size();) {
-        const std::size_t end = text.find('\n', start);
-        lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end + 1 - start));
-        start = end == std::string::npos ? text.size() : end + 1;
-    }
-    return lines;
-}
-
-::testing::AssertionResult same_lines(const std::string& got, const std::string& expected)
-{
-    const std::vector<std::string> got_lines = lines_of(got), expected_lines = lines_of(expected);
-    for (std::size_t i = 0; i < got_lines.size() || i < expected_lines.size(); ++i) {
-        const std::string got_line = i < got_lines.size() ? got_lines[i] : "(none)";
-        const std::string expected_line = i < expected_lines.size() ? expected_lines[i] : "(none)";
-        if (got_line != expected_line) {
-            return ::testing::AssertionFailure()
-                << "line " << i + 1 << " is '" << got_line.substr(0, got_line.find('\n')).substr(0, 200)
-                << "', expected '" << expected_line.substr(0, expected_line.find('\n')).substr(0, 200) << "' ("
-                << got_lines.size() << " lines, expected " << expected_lines.size() << ")";
-        }
-    }
-    return ::testing::AssertionSuccess();
-}
 
 // The exclusive or of every byte between '$' and '*', as a receiver
 // computes it.
@@ -377,7 +326,7 @@ TEST(Sentences, EachCaseGivesItsRowsAndWarnings)
 {
     for (const sentence_case& c : sentence_cases()) {
         SCOPED_TRACE(c.what);
-        const run_result result = run(c.input, {});
+        const run_result result = run(c.input, {}, "track.nmea");
         EXPECT_TRUE(same_lines(result.report, header + c.rows));
         EXPECT_TRUE(same_lines(result.warnings, c.warnings));
     }
@@ -389,7 +338,7 @@ TEST(Sentences, TheSameInSmallPieces)
     for (const sentence_case& c : sentence_cases()) {
         for (const std::vector<std::size_t>& pieces : piece_sizes) {
             SCOPED_TRACE(c.what + " in pieces of " + std::to_string(pieces[0]));
-            const run_result result = run(c.input, pieces);
+            const run_result result = run(c.input, pieces, "track.nmea");
             EXPECT_TRUE(same_lines(result.report, header + c.rows));
             EXPECT_TRUE(same_lines(result.warnings, c.warnings));
         }
