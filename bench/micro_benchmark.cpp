@@ -24,8 +24,24 @@
 #include "fixed_format.h"
 #include "record_reader.h"
 #include "report_writer.h"
-#include "usual_field.h"
+#include "processor_features.h"
+#include "read_reach.h"
+#include "record_layout.h"
+#include "usual_field_vectors.h"
+#include "usual_field_words.h"
+#include "usual_number.h"
 #include "usual_record.h"
+#include "ways_for_tests.h"
+
+// The whole result of a usual field in millionths of a degree.
+inline bool round_to_millionths(const usual_number& number, std::uint64_t* millionths)
+{
+    std::uint32_t minutes_share;
+    if (!round_minutes(number, &minutes_share))
+        return false;
+    *millionths = std::uint64_t{number.whole_degrees} * 1000000 + minutes_share;
+    return true;
+}
 
 namespace {
 
@@ -70,7 +86,8 @@ void read_number_hand_written(benchmark::State& state)
     for (auto _ : state) {
         const std::string& field = fields[i++ % fields.size()];
         double value;
-        benchmark::DoNotOptimize(read_decimal_prefix(field.data(), field.size(), &value));
+        std::size_t end;
+        benchmark::DoNotOptimize(read_decimal_prefix(field.data(), field.size(), &value, &end));
         benchmark::DoNotOptimize(value);
     }
 }
@@ -118,7 +135,8 @@ inline void convert_sample(field_sample* sample, Read read)
 {
     for (std::size_t i = 0; i < sample->texts.size(); ++i) {
         usual_number number;
-        if (read(sample->texts[i].data(), sample->texts[i].size() - field_reach, &number))
+        int end;
+        if (read(sample->texts[i].data(), sample->texts[i].size() - field_reach, &number, &end))
             round_to_millionths(number, &sample->millionths[i]);
     }
 }
@@ -131,9 +149,12 @@ void convert_sample_in_words(field_sample* sample)
 #if HAVE_VECTOR_PATH
 __attribute__((target("ssse3"))) void convert_sample_in_vectors(field_sample* sample)
 {
-    convert_sample(sample, [](const char* text, std::size_t length, usual_number* number)
+    convert_sample(sample, [](const char* text, std::size_t length, usual_number* number, int* end)
                                __attribute__((target("ssse3"))) {
-                                   return read_usual_field_in_vectors(text, length, number);
+                                   usual_field_shape shape;
+                                   const bool usual = read_usual_field_in_vectors(text, length, number, &shape);
+                                   *end = shape.end;
+                                   return usual;
                                });
 }
 #endif
@@ -182,9 +203,10 @@ __attribute__((target("ssse3"))) void learn_sample_shapes(line_sample* sample)
         const char* const text = sample->text.data() + start;
         usual_number number;
         usual_field_shape latitude, longitude;
-        read_usual_field_in_vectors(text, latitude_width, &number, &latitude);
-        read_usual_field_in_vectors(text + longitude_column, full_line_columns - longitude_column, &number, &longitude);
-        learn_record_shape(&sample->shapes, text, {text, full_line_columns, 1}, latitude, longitude);
+        read_usual_field_in_vectors(text, latitude_columns.width, &number, &latitude);
+        read_usual_field_in_vectors(text + longitude_columns.first, full_line_columns - longitude_columns.first, &number, &longitude);
+        learn_record_shape(&sample->shapes, text, {text, full_line_columns, full_line_columns, 1, true}, latitude,
+                           longitude);
     }
 }
 
@@ -196,7 +218,7 @@ line_sample& sample_lines()
         for (std::size_t i = 0; i + 1 < fields.size(); i += 2) {
             std::string longitude = fields[i + 1];
             longitude.pop_back(); // its newline
-            if (longitude.size() != full_line_columns - longitude_column)
+            if (longitude.size() != full_line_columns - longitude_columns.first)
                 continue;
             made.starts.push_back(made.text.size());
             made.text += fields[i] + longitude + "\n";
@@ -225,8 +247,10 @@ __attribute__((target("ssse3"))) void read_sample_lines_by_field(const line_samp
         const char* const text = sample.text.data() + start;
         usual_number latitude, longitude;
         std::uint64_t millionths;
-        *sum += read_usual_field_in_vectors(text, latitude_width, &latitude);
-        *sum += read_usual_field_in_vectors(text + longitude_column, full_line_columns - longitude_column, &longitude);
+        usual_field_shape shape;
+        *sum += read_usual_field_in_vectors(text, latitude_columns.width, &latitude, &shape);
+        *sum += read_usual_field_in_vectors(text + longitude_columns.first, full_line_columns - longitude_columns.first,
+                                            &longitude, &shape);
         *sum += round_to_millionths(latitude, &millionths) ? millionths : 0;
         *sum += round_to_millionths(longitude, &millionths) ? millionths : 0;
     }
@@ -334,7 +358,8 @@ void write_rows(benchmark::State& state, bool whole)
                 rounded_row row;
                 row.parts[0] = parts(values[i], &row.parts[1]);
                 row.parts[2] = parts(values[i + 1], &row.parts[3]);
-                row.negative[0] = row.negative[1] = false;
+                row.minus[0] = true;
+                row.minus[1] = false;
                 write_rounded_row(writer.get(), row);
             } else {
                 row_value latitude{true, false, 0, 0, 0}, longitude{true, false, 0, 0, 0};
@@ -356,7 +381,7 @@ void write_warning_hand_written(benchmark::State& state)
     start_writing(warnings.get(), {discard, nullptr});
     std::uint64_t line = 1;
     for (auto _ : state)
-        write_warning(warnings.get(), "input.txt", line++, "latitude");
+        write_warning(warnings.get(), "input.txt", 9, line++, "no number in the latitude field", 31);
 }
 BENCHMARK(write_warning_hand_written);
 

@@ -1,16 +1,27 @@
 #!/usr/bin/env bash
 # Times the release build against the stdio baseline on each input shape of
 # generate_track, alternating the two, report to /dev/null and warnings to a
-# file; then measures peak memory on a single line of 1 GiB.
+# file; on the NMEA log also Debian's gpsbabel, where it is installed. Then
+# measures peak memory on a single line of 1 GiB, and on a sentence of 1 GiB.
 #
 #   bench/run_benchmark.sh [RECORDS [RUNS]]   (default 10000000 records, 3 runs)
 #
 # The usual track has RECORDS records, the signed one 3/10 of that, the NMEA
-# one 1/10, as measured before. On the usual track the two reports must be
+# log 3/10 as many sentences (about as many bytes as the usual track), the
+# junk file 1/10 as many lines. On the usual track the two reports must be
 # byte-identical; the baseline has none of the mended behaviours, so on the
 # others they differ by design. REFERENCE=PROGRAM in the environment names
 # another build of parse_gps_longlat (an earlier commit's, say) whose report
-# and warnings must be byte-identical to this one's on every shape.
+# and warnings must be byte-identical to this one's on every shape, or on the
+# shapes that REFERENCE_SHAPES lists ("usual signed", say, against a program
+# that read sentences as records). JOBS sets the build's parallel jobs
+# (default: every core).
+#
+# gpsbabel reads the log with `gpsbabel -t -i nmea -f FILE -o unicsv -F OUT`.
+# It converts about 25,000 sentences a second, so where the whole log would
+# take it more than 30 s it is timed on the log's first sentences instead
+# (the same shape, generated alike), about 15 s of them, and its time scaled
+# by the bytes to the whole log's; the notes under the table say so.
 #
 # Needs GNU time (/usr/bin/time, Debian package "time").
 set -euo pipefail
@@ -20,9 +31,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-bench
 reference=${REFERENCE:-}
 [[ -n $reference ]] && reference=$(realpath "$reference")
+gpsbabel=$(command -v gpsbabel || true)
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_BENCHMARKS=ON -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" >/dev/null
+cmake --build "$build" -j "${JOBS:-$(nproc)}" >/dev/null
 program=$build/parse_gps_longlat
 baseline=$build/bench/stdio_baseline
 
@@ -35,12 +47,12 @@ cleanup() {
 trap cleanup EXIT
 cd "$work"
 
-# Prints "seconds peak_kib" for one run, the report to /dev/null and the
-# warnings to a file: the time from the shell's clock, to the microsecond
-# (GNU time counts hundredths), the peak memory from GNU time.
+# Prints "seconds peak_kib" for one run of the command, its standard output to
+# /dev/null and its warnings to a file: the time from the shell's clock, to
+# the microsecond (GNU time counts hundredths), the peak memory from GNU time.
 timed_run() {
     local started=$EPOCHREALTIME
-    /usr/bin/time -f '%M' -o "$work/time" "$1" >/dev/null 2>"$work/warnings"
+    /usr/bin/time -f '%M' -o "$work/time" "$@" >/dev/null 2>"$work/warnings"
     local ended=$EPOCHREALTIME
     echo "$(awk -v s="$started" -v e="$ended" 'BEGIN { print e - s }') $(cat "$work/time")"
 }
@@ -50,62 +62,141 @@ lower() {
     awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'
 }
 
+# A whole number with thousands separators: 10000000 as 10,000,000.
+grouped() {
+    awk -v n="$1" 'BEGIN {
+        s = sprintf("%d", n); r = ""
+        while (length(s) > 3) { r = "," substr(s, length(s) - 2) r; s = substr(s, 1, length(s) - 3) }
+        print s r
+    }'
+}
+
+# The epochs with a fix in an NMEA log: GGA sentences with a quality and a
+# position, RMC ones with status A and a position, one for each time.
+fixes_in() {
+    awk -F, '{ type = substr($1, 4) }
+        (type == "GGA" && $7 != "0" && $7 != "" && $3 != "") || (type == "RMC" && $3 == "A" && $4 != "") {
+            if ($2 != last) fixes++
+            last = $2
+        }
+        END { print fixes + 0 }' "$1"
+}
+
 failed=0
-printf '| shape | records | MB | baseline | parse_gps_longlat | records/s | MB/s | ratio | peak memory |\n'
-printf '|---|---|---|---|---|---|---|---|---|\n'
-for shape in usual signed nmea; do
+notes=()
+printf '| shape | lines | MB | baseline | parse_gps_longlat | lines/s | MB/s | ratio | gpsbabel | gpsbabel ratio | peak memory |\n'
+printf '|---|---|---|---|---|---|---|---|---|---|---|\n'
+for shape in usual signed nmea junk; do
     case $shape in
     usual) count=$records ;;
-    signed) count=$((records * 3 / 10)) ;;
-    nmea) count=$((records / 10)) ;;
+    signed | nmea) count=$((records * 3 / 10)) ;;
+    junk) count=$((records / 10)) ;;
     esac
     "$build/bench/generate_track" "$count" --shape "$shape" >input.txt
     bytes=$(stat -c %s input.txt)
-    best_program=; best_baseline=; peak=0
+
+    # gpsbabel reads the whole log, or its first sentences where the whole
+    # would take more than 30 s by a first try on 20,000 of them.
+    babel_file=
+    if [[ $shape == nmea && -n $gpsbabel ]]; then
+        babel_file=input.txt
+        babel_lines=$count
+        if ((count > 20000)); then
+            head -n 20000 input.txt >babel_try.nmea
+            read -r seconds kib < <(timed_run "$gpsbabel" -t -i nmea -f babel_try.nmea -o unicsv -F babel.csv)
+            babel_lines=$(awk -v s="$seconds" -v all="$bytes" -v part="$(stat -c %s babel_try.nmea)" -v n="$count" 'BEGIN {
+                whole = s * all / part
+                print whole <= 30 ? n : int(20000 * 15 / s)
+            }')
+            if ((babel_lines < count)); then
+                head -n "$babel_lines" input.txt >babel.nmea
+                babel_file=babel.nmea
+            fi
+        fi
+        babel_bytes=$(stat -c %s "$babel_file")
+    fi
+
+    best_program=; best_baseline=; best_babel=; peak=0; babel_peak=0
     for ((run = 1; run <= runs; run++)); do
         read -r seconds kib < <(timed_run "$baseline")
         best_baseline=$(lower "$seconds" "$best_baseline")
         read -r seconds kib < <(timed_run "$program")
         best_program=$(lower "$seconds" "$best_program")
         ((kib > peak)) && peak=$kib
+        if [[ -n $babel_file ]]; then
+            read -r seconds kib < <(timed_run "$gpsbabel" -t -i nmea -f "$babel_file" -o unicsv -F babel.csv)
+            best_babel=$(lower "$seconds" "$best_babel")
+            ((kib > babel_peak)) && babel_peak=$kib
+        fi
     done
-    awk -v shape="$shape" -v n="$count" -v bytes="$bytes" -v p="$best_program" -v b="$best_baseline" -v peak="$peak" 'BEGIN {
-        printf "| %s | %d | %.1f | %.2f s | %.3f s | %.1f million | %.0f | %.1f | %.1f MiB |\n",
-            shape, n, bytes / 1e6, b, p, n / p / 1e6, bytes / 1e6 / p, b / p, peak / 1024
+    babel_time=
+    [[ -n $babel_file ]] && babel_time=$(awk -v s="$best_babel" -v all="$bytes" -v part="$babel_bytes" 'BEGIN { print s * all / part }')
+    awk -v shape="$shape" -v n="$(grouped "$count")" -v count="$count" -v bytes="$bytes" -v p="$best_program" \
+        -v b="$best_baseline" -v g="$babel_time" -v peak="$peak" 'BEGIN {
+        babel = g == "" ? "| | " : sprintf("| %.1f s | %.0f ", g, g / p)
+        printf "| %s | %s | %.1f | %.2f s | %.3f s | %.1f million | %.0f | %.1f %s| %.1f MiB |\n",
+            shape, n, bytes / 1e6, b, p, count / p / 1e6, bytes / 1e6 / p, b / p, babel, peak / 1024
     }'
     if ((peak > 8192)); then
-        echo "$shape: peak memory $peak KiB, above 8 MiB"
+        notes+=("$shape: peak memory $peak KiB, above 8 MiB")
         failed=1
     fi
 
     "$program" >program.csv 2>program.warnings
+    if [[ $shape == nmea ]]; then
+        notes+=("nmea: $(grouped "$count") sentences, $(grouped "$(fixes_in input.txt)") fixes; the report has $(grouped $(($(wc -l <program.csv) - 1))) rows and $(grouped "$(wc -l <program.warnings)") warnings")
+        if [[ -n $babel_file ]]; then
+            points=$(($(wc -l <babel.csv) - 1))
+            if [[ $babel_file == input.txt ]]; then
+                notes+=("gpsbabel: the whole log, best of $runs runs, $(grouped "$points") points written, peak $((babel_peak / 1024)) MiB")
+            else
+                notes+=("gpsbabel: timed on the log's first $(grouped "$babel_lines") sentences ($(awk -v b="$babel_bytes" 'BEGIN { printf "%.1f", b / 1e6 }') MB), best of $runs runs $(awk -v s="$best_babel" 'BEGIN { printf "%.2f", s }') s, scaled by size to the whole log; $(grouped "$points") points written, peak $((babel_peak / 1024)) MiB")
+            fi
+        else
+            notes+=("gpsbabel: not installed (apt-get install gpsbabel), not timed")
+        fi
+    fi
     if [[ $shape == usual ]]; then
         "$baseline" >baseline.csv
-        cmp -s baseline.csv program.csv || { echo "usual: the reports differ from the baseline's"; failed=1; }
+        cmp -s baseline.csv program.csv || { notes+=("usual: the reports differ from the baseline's"); failed=1; }
     fi
-    if [[ -n $reference ]]; then
+    if [[ -n $reference && " ${REFERENCE_SHAPES:-$shape} " == *" $shape "* ]]; then
         "$reference" >reference.csv 2>reference.warnings
         if cmp -s reference.csv program.csv && cmp -s reference.warnings program.warnings; then
-            echo "$shape: report and warnings byte-identical to $reference's"
+            notes+=("$shape: report and warnings byte-identical to $reference's")
         else
-            echo "$shape: report or warnings differ from $reference's"
+            notes+=("$shape: report or warnings differ from $reference's")
             failed=1
         fi
     fi
+    rm -f input.txt ./*.nmea ./*.csv ./*.warnings
 done
-rm -f input.txt ./*.csv ./*.warnings
+printf '\n'
+for note in "${notes[@]}"; do
+    echo "$note"
+done
 
-# A single line of 1 GiB, then a record, fed through a pipe so that it never
-# lands on disk.
-mkfifo input.txt
-{ head -c $((1 << 30)) /dev/zero | tr '\0' 7; printf '\n3351.1234,15112.3456\n'; } >input.txt &
-writer=$!
-/usr/bin/time -f '%M' -o "$work/time" "$program" >long_line.csv
-wait "$writer"
-writer=
-peak=$(cat "$work/time")
-rows=$(($(wc -l <long_line.csv) - 1))
-echo "a line of 1 GiB, then a record: peak $((peak / 1024)).$((peak % 1024 * 10 / 1024)) MiB, $rows rows"
-((peak <= 8192 && rows == 2)) || failed=1
+# A single line of 1 GiB after the given start, then a record, fed through a
+# pipe so that it never lands on disk. The record's row must come last, and
+# where a third argument is given, the report must have that many rows.
+long_line() {
+    mkfifo input.txt
+    { printf '%s' "$1"; head -c $((1 << 30)) /dev/zero | tr '\0' 7; printf '\n3351.1234,15112.3456\n'; } >input.txt &
+    writer=$!
+    /usr/bin/time -f '%M' -o "$work/time" "$program" >long_line.csv 2>long_line.warnings
+    wait "$writer"
+    writer=
+    local peak rows last
+    peak=$(cat "$work/time")
+    rows=$(($(wc -l <long_line.csv) - 1))
+    last=$(tail -n 1 long_line.csv)
+    echo "$2, then a record: peak $((peak / 1024)).$((peak % 1024 * 10 / 1024)) MiB, $rows rows, warnings: $(wc -l <long_line.warnings)"
+    ((peak <= 8192)) && [[ $last == "-33.852057, 151.205760" ]] && [[ -z ${3:-} || $rows == "$3" ]] || failed=1
+    rm -f input.txt long_line.csv long_line.warnings
+}
+long_line '' 'a line of 1 GiB' 2
+# Without a checksum in its first bytes the sentence makes no row, but it must
+# still be read in bounded memory.
+long_line '$GPGGA,' 'a GGA sentence of 1 GiB'
 echo "$(nproc) cores, one used; best of $runs runs"
 exit $failed

@@ -1,10 +1,12 @@
 // libFuzzer target over the whole record path: bytes in, report and warnings
 // out. The first input byte chooses how the rest is handed over in pieces, so
-// that lines and fields straddle every kind of block boundary. Checked: one
-// row for each non-blank line, every row two numbers in the report's form,
-// and row-for-row agreement with a plain reference path (whole-string line
-// splitting, strtod on the decimal prefix, long double arithmetic, printf),
-// and with the portable way of reading fields, which knows no line shapes.
+// that lines, fields and sentences straddle every kind of block boundary.
+// Checked: every row two numbers in the report's form, and exact agreement
+// of the report and the warnings with a plain reference path (whole-string
+// line splitting, strtod, long double arithmetic, printf) that knows the
+// fixed-column records with their warnings, the NMEA sentences and the
+// byte-order mark; and with the portable way of reading fields, which knows
+// no line shapes.
 #include <cerrno>
 #include <cmath>
 #include <cstddef>
@@ -14,10 +16,12 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "record_reader.h"
 #include "report.h"
 #include "report_writer.h"
+#include "ways_for_tests.h"
 
 namespace {
 
@@ -48,8 +52,9 @@ bool append(void* context, const char* data, std::size_t size)
     return true;
 }
 
-// The reference: the decimal prefix found by a plain scan, read by strtod.
-bool reference_number(const std::string& field, long double* value)
+// The reference: the decimal prefix found by a plain scan, read by strtod;
+// in *end where the number ends in the field.
+bool reference_number(const std::string& field, long double* value, std::size_t* end)
 {
     std::size_t i = 0;
     while (i < field.size() && std::strchr(" \t\n\v\f\r", field[i]) != nullptr && field[i] != '\0')
@@ -82,6 +87,7 @@ bool reference_number(const std::string& field, long double* value)
     if (std::isinf(parsed))
         return false;
     *value = parsed;
+    *end = i;
     return true;
 }
 
@@ -117,6 +123,215 @@ bool is_row(const std::string& row)
     return i == row.size();
 }
 
+// What the reference path has written, and what it needs to know of the row
+// before: whether a sentence made it, with that sentence's time text and
+// values, for the rule of one row per fix.
+struct reference_output {
+    std::string report;
+    std::string warnings;
+    bool row_from_sentence = false;
+    std::string time;
+    double latitude = 0;
+    double longitude = 0;
+};
+
+void warn(reference_output* out, unsigned long long line_number, const std::string& what)
+{
+    out->warnings += "input.txt:" + std::to_string(line_number) + ": " + what + "\n";
+}
+
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool has_digit(const std::string& text)
+{
+    for (const char c : text) {
+        if (is_digit(c))
+            return true;
+    }
+    return false;
+}
+
+int hex_value(char c)
+{
+    if (is_digit(c))
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// A fixed-column record: its columns, each field's number or its warning,
+// the longitude's last column, and the row with the latitude south.
+void reference_record(const std::string& line, unsigned long long line_number, reference_output* out)
+{
+    const std::string columns = line.substr(0, record_width);
+    if (columns.find_first_not_of(std::string(" \t\n\v\f\r")) == std::string::npos)
+        return;
+    const std::string fields[2] = {columns.substr(0, latitude_columns.width),
+                                   columns.size() > longitude_columns.first ? columns.substr(longitude_columns.first) : ""};
+    const char* const names[2] = {"latitude", "longitude"};
+    double degrees[2];
+    for (int i = 0; i < 2; ++i) {
+        long double v = 0;
+        std::size_t end = 0;
+        if (!reference_number(fields[i], &v, &end)) {
+            warn(out, line_number, std::string("no number in the ") + names[i] + " field");
+        } else if (has_digit(fields[i].substr(end))) {
+            warn(out, line_number, std::string("more digits after the number in the ") + names[i] + " field");
+        } else if (i == 1 && end == longitude_columns.width && line.size() > record_width && is_digit(line[record_width])) {
+            warn(out, line_number, "the longitude runs past column 20");
+        }
+        degrees[i] = reference_degrees(v);
+    }
+    char row[800];
+    std::snprintf(row, sizeof row, "%f, %f\n", -degrees[0], degrees[1]);
+    out->report += row;
+    out->row_from_sentence = false;
+}
+
+// One or more digits, then optionally a point and any digits, of a finite
+// value.
+bool is_sentence_number(const std::string& field)
+{
+    std::size_t i = 0;
+    while (i < field.size() && is_digit(field[i]))
+        ++i;
+    if (i == 0)
+        return false;
+    if (i < field.size() && field[i] == '.') {
+        ++i;
+        while (i < field.size() && is_digit(field[i]))
+            ++i;
+    }
+    return i == field.size() && std::isfinite(std::strtod(field.c_str(), nullptr));
+}
+
+std::string signed_text(double value)
+{
+    char text[400];
+    std::snprintf(text, sizeof text, "%f", value);
+    return std::string(text) == "-0.000000" ? "0.000000" : text;
+}
+
+// A line that begins with '$': a position sentence's checks in their order,
+// then its row unless the row before came from a sentence of the same time
+// and values.
+void reference_sentence(const std::string& line, bool terminated, unsigned long long line_number,
+                        reference_output* out)
+{
+    if (line.size() < 7 || line[1] == 'P' || line[6] != ',')
+        return;
+    const std::string type = line.substr(3, 3);
+    if (type != "GGA" && type != "RMC" && type != "GLL" && type != "GNS")
+        return;
+    const std::string malformed = "malformed " + type + " sentence";
+    const std::size_t star = line.find('*');
+    if (line.size() > 4096 && (star == std::string::npos || star >= 4094)) {
+        warn(out, line_number, malformed);
+        return;
+    }
+    if (star != std::string::npos) {
+        unsigned sum = 0;
+        for (std::size_t i = 1; i < star; ++i)
+            sum ^= static_cast<unsigned char>(line[i]);
+        const int high = star + 1 < line.size() ? hex_value(line[star + 1]) : -1;
+        const int low = star + 2 < line.size() ? hex_value(line[star + 2]) : -1;
+        if (high < 0 || low < 0 || static_cast<unsigned>(high * 16 + low) != sum) {
+            warn(out, line_number, "wrong checksum");
+            return;
+        }
+    } else if (!terminated) {
+        warn(out, line_number, "sentence cut short");
+        return;
+    }
+
+    const std::string text = line.substr(7, (star == std::string::npos ? line.size() : star) - 7);
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', start);
+        if (comma == std::string::npos) {
+            fields.push_back(text.substr(start));
+            break;
+        }
+        fields.push_back(text.substr(start, comma - start));
+        start = comma + 1;
+    }
+    if (fields.size() < (type == "GLL" ? 4u : 6u)) {
+        warn(out, line_number, malformed);
+        return;
+    }
+    // Field n counted from 1; empty when the sentence has fewer.
+    const auto field = [&fields](std::size_t n) { return n <= fields.size() ? fields[n - 1] : std::string(); };
+    const std::size_t first = type == "GLL" ? 1 : type == "RMC" ? 3 : 2; // the latitude
+    const std::string latitude = field(first), north_south = field(first + 1);
+    const std::string longitude = field(first + 2), east_west = field(first + 3);
+    const std::string time = type == "GLL" ? field(5) : field(1);
+
+    if (type == "GGA" && (field(6) == "0" || field(6).empty()))
+        return;
+    if (type == "RMC" && field(2) == "V")
+        return;
+    if (type == "GLL" && fields.size() >= 6 && field(6) == "V")
+        return;
+    if (type == "GNS" && field(6).find_first_not_of('N') == std::string::npos)
+        return;
+    if (latitude.empty() || longitude.empty())
+        return;
+
+    if (!is_sentence_number(latitude) || !is_sentence_number(longitude)
+        || (north_south != "N" && north_south != "S") || (east_west != "E" && east_west != "W")) {
+        warn(out, line_number, malformed);
+        return;
+    }
+    double lat = reference_degrees(std::strtod(latitude.c_str(), nullptr));
+    double lon = reference_degrees(std::strtod(longitude.c_str(), nullptr));
+    if (north_south == "S")
+        lat = -lat;
+    if (east_west == "W")
+        lon = -lon;
+    // Equal as doubles compare: a zero of either sign equals the other.
+    if (out->row_from_sentence && out->time == time && out->latitude == lat && out->longitude == lon)
+        return;
+    out->report += signed_text(lat) + ", " + signed_text(lon) + "\n";
+    out->row_from_sentence = true;
+    out->time = time;
+    out->latitude = lat;
+    out->longitude = lon;
+}
+
+// The whole input at once: the byte-order mark off its start, then each line
+// without its newline and a carriage return before it, as a sentence, an
+// encapsulated sentence (nothing) or a record.
+reference_output reference_path(std::string text)
+{
+    reference_output out;
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        text.erase(0, 3);
+    unsigned long long line_number = 0;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find('\n', start);
+        const bool terminated = end != std::string::npos;
+        if (!terminated)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        start = terminated ? end + 1 : end;
+        ++line_number;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty() && line[0] == '$')
+            reference_sentence(line, terminated, line_number, &out);
+        else if (line.empty() || line[0] != '!')
+            reference_record(line, line_number, &out);
+    }
+    return out;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -146,38 +361,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         || words_warnings != got_warnings)
         std::abort();
 
-    // The reference over the whole input at once.
-    const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
-    std::string expected_report, expected_warnings;
-    unsigned long long line_number = 0;
-    for (std::size_t start = 0; start < text.size();) {
-        std::size_t end = text.find('\n', start);
-        const bool terminated = end != std::string::npos;
-        if (!terminated)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = terminated ? end + 1 : end;
-        ++line_number;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        line = line.substr(0, record_width);
-        if (line.find_first_not_of(std::string(" \t\n\v\f\r")) == std::string::npos)
-            continue;
-        const std::string fields[2] = {line.substr(0, latitude_width),
-                                       line.size() > longitude_column ? line.substr(longitude_column) : ""};
-        double degrees[2];
-        for (int i = 0; i < 2; ++i) {
-            long double v = 0;
-            if (!reference_number(fields[i], &v)) {
-                expected_warnings += "input.txt:" + std::to_string(line_number) + ": no number in the "
-                                   + (i == 0 ? "latitude" : "longitude") + " field\n";
-            }
-            degrees[i] = reference_degrees(v);
-        }
-        char row[800];
-        std::snprintf(row, sizeof row, "%f, %f\n", -degrees[0], degrees[1]);
-        expected_report += row;
-    }
+    const reference_output expected =
+        reference_path(std::string(reinterpret_cast<const char*>(data + 1), size - 1));
 
     // Every row in the report's form, then the whole agreement.
     for (std::size_t start = 0; start < report.size();) {
@@ -186,9 +371,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         start = end + 1;
     }
-    if (report != expected_report || got_warnings != expected_warnings) {
+    if (report != expected.report || got_warnings != expected.warnings) {
         std::fprintf(stderr, "report:\n%s\nexpected:\n%s\nwarnings:\n%s\nexpected:\n%s\n", report.c_str(),
-                     expected_report.c_str(), got_warnings.c_str(), expected_warnings.c_str());
+                     expected.report.c_str(), got_warnings.c_str(), expected.warnings.c_str());
         std::abort();
     }
     return 0;

@@ -1,6 +1,7 @@
 #include "field_conversion.h"
 
 #include "soft_extended.h"
+#include "ways_for_tests.h"
 
 #include <cfloat>
 #include <cmath>
@@ -51,16 +52,16 @@ bool exact_decimal(std::uint64_t significand, int exponent, bool negative, doubl
 
 } // namespace
 
-bool read_decimal_prefix(const char* text, std::size_t length, double* value)
+bool read_decimal_prefix(const char* text, std::size_t length, double* value, std::size_t* end)
 {
     const char* p = text;
-    const char* const end = text + length;
-    while (p < end && is_white_space(*p))
+    const char* const text_end = text + length;
+    while (p < text_end && is_white_space(*p))
         ++p;
     const char* const number_start = p;
 
     bool negative = false;
-    if (p < end && (*p == '+' || *p == '-')) {
+    if (p < text_end && (*p == '+' || *p == '-')) {
         negative = *p == '-';
         ++p;
     }
@@ -70,10 +71,10 @@ bool read_decimal_prefix(const char* text, std::size_t length, double* value)
     std::uint64_t significand = 0;
     int exponent = 0;
     int digit_count = 0;
-    for (; p < end && is_digit(*p); ++p, ++digit_count)
+    for (; p < text_end && is_digit(*p); ++p, ++digit_count)
         significand = significand * 10 + static_cast<unsigned>(*p - '0');
-    if (p < end && *p == '.') {
-        for (++p; p < end && is_digit(*p); ++p, ++digit_count, --exponent)
+    if (p < text_end && *p == '.') {
+        for (++p; p < text_end && is_digit(*p); ++p, ++digit_count, --exponent)
             significand = significand * 10 + static_cast<unsigned>(*p - '0');
     }
     if (digit_count == 0)
@@ -81,22 +82,23 @@ bool read_decimal_prefix(const char* text, std::size_t length, double* value)
 
     // The exponent belongs to the number only when at least one digit follows
     // the 'e' and its sign. A field is too short for it to overflow an int.
-    if (p < end && (*p == 'e' || *p == 'E')) {
+    if (p < text_end && (*p == 'e' || *p == 'E')) {
         const char* q = p + 1;
         bool exponent_negative = false;
-        if (q < end && (*q == '+' || *q == '-')) {
+        if (q < text_end && (*q == '+' || *q == '-')) {
             exponent_negative = *q == '-';
             ++q;
         }
-        if (q < end && is_digit(*q)) {
+        if (q < text_end && is_digit(*q)) {
             int written = 0;
-            for (; q < end && is_digit(*q); ++q)
+            for (; q < text_end && is_digit(*q); ++q)
                 written = written * 10 + (*q - '0');
             exponent += exponent_negative ? -written : written;
             p = q;
         }
     }
 
+    *end = static_cast<std::size_t>(p - text);
     if (exact_decimal(significand, exponent, negative, value))
         return true;
 
@@ -234,5 +236,6 @@ double to_decimal_degrees(const char* field)
     while (length < max_field_length && field[length] != '\0')
         ++length;
     double packed = 0;
-    return read_decimal_prefix(field, length, &packed) ? degrees_from_packed(packed) : 0.0;
+    std::size_t end;
+    return read_decimal_prefix(field, length, &packed, &end) ? degrees_from_packed(packed) : 0.0;
 }

@@ -19,19 +19,14 @@ inline bool is_white_space(char c)
 // white space: an optional sign, digits with an optional decimal point and at
 // least one digit, an optional exponent. Hexadecimal, "inf" and "nan" are not
 // numbers, and neither is a number too large for a double. On success stores
-// the correctly rounded double in *value and returns true.
-// Requires length <= max_field_length.
-bool read_decimal_prefix(const char* text, std::size_t length, double* value);
+// the correctly rounded double in *value, and in *end the index of the byte
+// after the number, and returns true. Requires length <= max_field_length.
+bool read_decimal_prefix(const char* text, std::size_t length, double* value, std::size_t* end);
 
 // The conversion rule of the notation, applied to the number read from a
 // field, in extended precision: on the x87 unit's long double, or in software
 // where the build selects SOFTWARE_EXTENDED_PRECISION.
 double degrees_from_packed(double packed);
-
-// The two ways, side by side, so that they can be compared; the hardware one
-// exists where long double is the 80-bit format.
-double degrees_from_packed_in_software(double packed);
-double degrees_from_packed_in_hardware(double packed);
 
 // The x87 unit rounds to the precision its control word says, and a runtime
 // or a loaded library (on Windows) may have left it at 53 bits. This sets 64
@@ -42,6 +37,3 @@ double degrees_from_packed_in_hardware(double packed);
 unsigned use_extended_precision();
 void restore_precision(unsigned saved);
 
-// A zero-terminated field of at most max_field_length bytes in decimal
-// degrees; 0 when it holds no number.
-double to_decimal_degrees(const char* field);

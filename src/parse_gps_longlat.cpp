@@ -1,65 +1,164 @@
-// parse_gps_longlat: converts the GPS positions of input.txt, in degrees and
-// decimal minutes, to a report of decimal degrees on standard output.
+// parse_gps_longlat: converts the GPS positions of a file, fixed-column
+// records and NMEA 0183 sentences, to a report of decimal degrees on
+// standard output.
 #include <cerrno>
-#include <cstdio>
+#include <cstring>
+#include <initializer_list>
 
 #include "field_conversion.h"
+#include "file_streams.h"
 #include "record_reader.h"
 #include "report.h"
 #include "report_writer.h"
-#include "stdio_streams.h"
+
+#if !defined(PROGRAM_VERSION)
+#error "PROGRAM_VERSION, the project's version, comes from the build"
+#endif
 
 namespace {
 
-const char input_name[] = "input.txt";
+const char program_name[] = "parse_gps_longlat";
+const char default_input[] = "input.txt";
+const char standard_input_name[] = "(standard input)";
+
+const char usage[] =
+    "Usage: parse_gps_longlat [FILE]\n"
+    "Converts GPS positions in degrees and decimal minutes to decimal degrees.\n"
+    "Reads FILE, or input.txt in the working directory when no FILE is given,\n"
+    "or standard input when FILE is -, and writes to standard output the header\n"
+    "\"latitude, longitude\" and a row for each position, six decimals each.\n"
+    "\n"
+    "Each line of the input is one of:\n"
+    "  a fixed-column record   the latitude in columns 0-9, the longitude in\n"
+    "                          columns 10-20, counted from 0 (3351.1234,15112.3456);\n"
+    "                          every latitude is reported south (-33.852057)\n"
+    "  an NMEA 0183 sentence   GGA, RMC, GLL or GNS ($GPGGA,...), with true signs:\n"
+    "                          north and east positive; other sentences, and\n"
+    "                          sentences without a fix, make no row\n"
+    "\n"
+    "Warnings go to standard error as NAME:LINE: WHAT. A field without a number\n"
+    "is still written, as 0; a sentence with a wrong checksum, a malformed one\n"
+    "or one cut short makes no row.\n"
+    "\n"
+    "Options:\n"
+    "  --help     print this help and exit\n"
+    "  --version  print the version and exit\n"
+    "  --         end the options: the argument after it is a file name\n"
+    "\n"
+    "Exit status: 0 when the report is complete, with warnings or without;\n"
+    "1 when the input cannot be opened or read, or the report or the warnings\n"
+    "cannot be written; 2 for a wrong command line.\n";
+
+// Writes the pieces one after another, as long as the writes succeed.
+bool write_pieces(byte_sink sink, std::initializer_list<const char*> pieces)
+{
+    for (const char* piece : pieces) {
+        if (!sink.write(sink.context, piece, std::strlen(piece)))
+            return false;
+    }
+    return true;
+}
+
+// "<what>: <reason>", as perror writes it, or "<what> <name>: <reason>" when
+// the input was named on the command line.
+void report_failure(byte_sink errors, const char* what, const char* name, int error)
+{
+    write_pieces(errors, {what, name != nullptr ? " " : "", name != nullptr ? name : "", ": ",
+                          std::strerror(error), "\n"});
+}
+
+// A usage error: nothing goes to standard output.
+int usage_error(byte_sink errors, const char* problem, const char* argument)
+{
+    write_pieces(errors, {program_name, ": ", problem, " '", argument, "'\nTry '", program_name,
+                          " --help' for more information.\n"});
+    return 2;
+}
+
+// The help or the version, on standard output.
+int print(output_file* output, byte_sink errors, std::initializer_list<const char*> pieces)
+{
+    if (write_pieces(output_sink(output), pieces) && close_output(output))
+        return 0;
+    report_failure(errors, "Error writing output", nullptr, errno);
+    return 1;
+}
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
-    record_reader reader;
-    report_writer warnings;
-    report_writer writer;
+    output_file report_file = standard_output();
+    output_file error_file = standard_error();
+    const byte_sink errors = output_sink(&error_file);
+
+    // Options may stand anywhere before "--"; "-" alone is an operand.
+    const char* operand = nullptr;
+    bool options_ended = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* argument = argv[i];
+        if (!options_ended && argument[0] == '-' && argument[1] != '\0') {
+            if (std::strcmp(argument, "--") == 0)
+                options_ended = true;
+            else if (std::strcmp(argument, "--help") == 0)
+                return print(&report_file, errors, {usage});
+            else if (std::strcmp(argument, "--version") == 0)
+                return print(&report_file, errors, {program_name, " ", PROGRAM_VERSION, "\n"});
+            else
+                return usage_error(errors, "unknown option", argument);
+        } else if (operand != nullptr) {
+            return usage_error(errors, "extra operand", argument);
+        } else {
+            operand = argument;
+        }
+    }
+
+    // Without an operand the messages name no file, as they always have.
+    const bool from_standard_input = operand != nullptr && std::strcmp(operand, "-") == 0;
+    const char* input_name = from_standard_input ? standard_input_name : operand != nullptr ? operand : default_input;
+    const char* named = operand != nullptr ? input_name : nullptr;
+
     int status = 0;
-    // Binary mode: carriage returns are dropped alike on every platform, and
-    // a Ctrl-Z byte does not end the input on Windows.
-    std::FILE* input = std::fopen(input_name, "rb");
-    if (input == nullptr) {
-        std::perror("Error opening file");
+    input_file input;
+    bool opened = true;
+    if (from_standard_input) {
+        use_standard_input(&input);
+    } else if (!open_input(&input, input_name)) {
+        report_failure(errors, "Error opening file", named, errno);
+        opened = false;
         status = 1;
     }
 
-    start_writing(&warnings, stream_sink(stderr));
-    start_writing(&writer, stream_sink(stdout), &warnings);
+    record_reader reader;
+    report_writer warnings;
+    report_writer writer;
+    start_writing(&warnings, errors);
+    start_writing(&writer, output_sink(&report_file), &warnings);
     write_header(&writer);
-    if (input != nullptr) {
-        stream_input stream;
-        start_reading(&reader, stream_source(&stream, input));
+    if (opened) {
+        start_reading(&reader, input_source(&input));
         const unsigned saved_precision = use_extended_precision();
         convert_records(&reader, &writer, input_name, &warnings);
         restore_precision(saved_precision);
         if (reader.failed) {
             flush_report(&warnings); // the warnings come before the error
-            errno = reader.read_errno;
-            std::perror("Error reading file");
+            report_failure(errors, "Error reading file", named, reader.read_errno);
             status = 1;
         }
-        std::fclose(input);
+        close_input(&input);
     }
 
     // A failed write to standard error cannot be reported there.
     if (!flush_report(&warnings))
         status = 1;
-    // Some systems report a failed write only when the stream is closed.
     bool written = flush_report(&writer);
     int write_errno = writer.write_errno;
-    if (written && (std::fflush(stdout) != 0 || std::fclose(stdout) != 0)) {
+    if (written && !close_output(&report_file)) {
         written = false;
         write_errno = errno;
     }
     if (!written) {
-        errno = write_errno;
-        std::perror("Error writing output");
+        report_failure(errors, "Error writing output", nullptr, write_errno);
         status = 1;
     }
     return status;

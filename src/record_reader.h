@@ -1,25 +1,13 @@
-// Reading records: the input cut into lines, and each line into the two
-// fixed-column fields of the record layout.
+// Reading lines: the input cut into lines, each handed on in place where it
+// lies whole in the reader's block, or as its head where it runs across
+// blocks, in bounded memory whatever its length.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "field_conversion.h"
-#include "usual_field.h"
-
-// The record layout. Columns count from 0; the fields meet with no gap and
-// text after the last column is ignored.
-constexpr std::size_t latitude_column = 0;
-constexpr std::size_t latitude_width = 10;
-constexpr std::size_t longitude_column = latitude_column + latitude_width;
-constexpr std::size_t longitude_width = 11;
-constexpr std::size_t record_width = longitude_column + longitude_width;
-static_assert(latitude_width <= max_field_length && longitude_width <= max_field_length,
-              "a field must fit what the conversion reads");
-// A full line: every column but the last, then the line end, as receivers
-// write records ("3351.1234,15112.3456" and a newline fill the 21 columns).
-constexpr std::size_t full_line_columns = record_width - 1;
+#include "read_reach.h"
+#include "record_layout.h"
 
 // Where the bytes come from. read stores up to capacity bytes and returns how
 // many (0 at the end of the input), or -1 on an error, with errno set.
@@ -28,12 +16,22 @@ struct byte_source {
     void* context;
 };
 
-// The columns a line offers the record: at most record_width bytes, without
-// the line end and without a carriage return before it.
+// The most of a line that a reader of lines looks at: the record's columns,
+// or a sentence up to its checksum. A line that runs across blocks is kept to
+// this much of it.
+constexpr std::size_t line_head_room = 4096;
+static_assert(line_head_room > record_width, "a line's head holds the record's columns and one more");
+
+// A line without its end: without the newline, and without a carriage
+// return before it (or at the very end of the input).
 struct record_line {
     const char* text;
+    // The bytes at text: the whole line, or its first line_head_room bytes
+    // where it is longer.
     std::size_t length;
-    std::uint64_t number; // counted from 1 over every line of the input
+    std::uint64_t full_length; // the whole line's
+    std::uint64_t number;      // counted from 1 over every line of the input
+    bool ended;                // by a newline; a last line may have none
 };
 
 struct field_text {
@@ -43,21 +41,16 @@ struct field_text {
 
 constexpr std::size_t input_block_size = 128 * 1024;
 
-// Room past a line's last byte that its fields' readings may reach: the
-// longitude starts longitude_column bytes into the line, however short the
-// line, and its field_reach bytes are read from there.
-constexpr std::size_t read_room = longitude_column + field_reach;
-
 struct record_reader {
     byte_source source;
     char block[input_block_size + read_room]; // input, then room to read past a field
     std::size_t position; // next unread byte of block
     std::size_t filled;   // bytes of block that hold input
-    // The head of a line that runs past the end of the block: its first
-    // record_width columns and one more, to see a carriage return there,
-    // and room to read past a field.
-    char carried[record_width + 1 + read_room];
+    // The head of a line that runs past the end of the block, one more byte
+    // to see a carriage return there, and room to read past a field.
+    char carried[line_head_room + 1 + read_room];
     std::uint64_t carried_length; // the whole line so far, not only its head
+    char carried_last;            // the line's last byte so far
     std::uint64_t line_count;
     bool at_end;
     bool failed;
@@ -67,17 +60,19 @@ struct record_reader {
 void start_reading(record_reader* reader, byte_source source);
 
 // The next line of the input, or false at its end or at a read error
-// (reader->failed). A last line without a newline is a line; a line is never
-// held whole, whatever its length.
+// (reader->failed). A last line without a newline is a line; after a read
+// error the unfinished line is dropped. A UTF-8 byte-order mark at the very
+// start of the input is no part of the first line.
 bool next_line(record_reader* reader, record_line* line);
 
 // For a caller that reads whole lines itself: the reader's unread input in
 // the block, and in *available how many bytes of it there are; none while a
-// line is carried over from the block before. Up to read_room bytes past them
+// line is carried over from the block before, and none before the first line
+// (which may begin with a byte-order mark). Up to read_room bytes past them
 // may be read too.
 inline const char* unread_input(const record_reader* reader, std::size_t* available)
 {
-    *available = reader->carried_length == 0 ? reader->filled - reader->position : 0;
+    *available = reader->carried_length == 0 && reader->line_count > 0 ? reader->filled - reader->position : 0;
     return reader->block + reader->position;
 }
 
@@ -89,9 +84,9 @@ inline void take_lines(record_reader* reader, std::size_t bytes, std::uint64_t l
     reader->line_count += lines;
 }
 
-// True when the line's columns hold only white space: such a line is no record.
+// True when the line's record columns hold only white space: such a line is
+// no record.
 bool is_blank(const record_line& line);
 
 // The field's columns of the line; columns past the line's end are empty.
-field_text latitude_field(const record_line& line);
-field_text longitude_field(const record_line& line);
+field_text record_field(const record_line& line, column_range columns);

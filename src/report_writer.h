@@ -1,6 +1,6 @@
 // Writing the program's output: the report's header and its rows, and the
-// warnings about fields without a number, each gathered in a fixed buffer of
-// its own and handed on in large writes.
+// warnings, each gathered in a fixed buffer of its own and handed on in
+// large writes.
 #pragma once
 
 #include <cstddef>
@@ -27,46 +27,43 @@ struct report_writer {
     std::size_t used;
     bool failed; // once a write fails, nothing more is handed on
     int write_errno;
-    // A writer handed on first whenever this one is: the warnings' before
-    // the report's, so that a warning never comes after the rows that
-    // follow its own. Null for none.
-    report_writer* before;
+    // A writer whose buffer is handed on first whenever this one's is: the
+    // warnings' before the report's, so that a warning never comes after the
+    // rows that follow its own. Null for none.
+    report_writer* handed_on_first;
 };
 
-void start_writing(report_writer* writer, byte_sink sink, report_writer* before = nullptr);
+void start_writing(report_writer* writer, byte_sink sink, report_writer* handed_on_first = nullptr);
 
 // Appends the bytes, handing on the buffer as it fills.
 void write_text(report_writer* writer, const char* text, std::size_t size);
 
-// The warning for a field without a number:
-// "<input_name>:<line_number>: no number in the <field_name> field".
-void write_warning(report_writer* warnings, const char* input_name, std::uint64_t line_number,
-                   const char* field_name);
+// The warning "<input_name>:<line_number>: <message>" and a newline, the
+// name and the message given with their lengths. A warning is handed on
+// whole, in one block, unless it is longer than a block.
+void write_warning(report_writer* warnings, const char* input_name, std::size_t name_length,
+                   std::uint64_t line_number, const char* message, std::size_t message_length);
 
 void write_header(report_writer* writer);
 
-// A field's degrees as the row gets them: a double, or, where the conversion
-// has already rounded them to six decimals, a sign, the whole degrees and
-// the millionths (below 10^6). Negative means any value below zero, even one
-// that rounds to 0, as "%f" writes -0.000000 for it.
+// A value of a row, as it is shown: a double, or, where the conversion has
+// already rounded it to six decimals, its whole degrees, its millionths
+// (below 10^6) and whether a minus sign goes before them.
 struct row_value {
     bool rounded;
-    bool negative;
+    bool minus;
     std::uint32_t whole;
     std::uint32_t millionths;
     double degrees;
 };
 
-// A record whose two values were rounded as it was read: for each, its
-// millionths (below 10^6) and its whole degrees, and its sign as in
-// row_value.
+// A row whose two values were rounded as its record was read: for each, its
+// millionths and its whole degrees, and whether it shows a minus sign.
 struct rounded_row {
     std::uint32_t parts[4]; // latitude millionths, whole degrees, then the longitude's
-    bool negative[2];
+    bool minus[2];
 };
 
-// Every latitude is reported south of the equator: the row shows its negated
-// value, so that 33.85 prints as -33.85 and -33.85 as 33.85.
 void write_row(report_writer* writer, const row_value& latitude, const row_value& longitude);
 
 void write_rounded_row(report_writer* writer, const rounded_row& row);

@@ -3,29 +3,29 @@
 //
 // Most files repeat a few line shapes: the same columns hold digits, the
 // same bytes hold the points, signs, separators and the line end. Once a
-// full line (full_line_columns columns and its end) has been read field by
-// field and both its fields were usual, its shape is kept: the line with
+// full line (see record_layout.h) has been read field by field, both its
+// fields were usual and neither warned, its shape is kept: the line with
 // every digit made '0' (its pattern), and for each field where its digits
 // go. A later line that has a digit wherever the pattern has one and the
 // pattern's very bytes elsewhere has fields of the same shapes: its digits
 // are read at those places, both fields together, with no search for the
 // line end and no look at the fields' parts.
 //
-// Only for processors with SSSE3, as the vector way of usual_field.h.
+// A shape is learnt only from a line without a warning, so the bytes after
+// each field's number are no digits in the pattern, and no line read by its
+// shape needs a warning either.
+//
+// Only for processors with SSSE3, as usual_field_vectors.h.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
+#include "read_reach.h"
+#include "record_layout.h"
 #include "record_reader.h"
-#include "usual_field.h"
-
-// The line is read in two 16-byte loads; the reader's input must hold this
-// much of it, the line end and what may follow included, and its room the
-// rest of the loads.
-constexpr std::size_t known_record_reach = full_line_columns + 2;
-static_assert(known_record_reach + read_room >= 32, "the loads stay within the reader's block and its room");
-static_assert(longitude_column <= 16 && longitude_width <= 16, "the longitude lies within the loads");
+#include "usual_field_vectors.h"
 
 #if HAVE_VECTOR_PATH
 
@@ -52,8 +52,8 @@ struct record_shapes {
 
 namespace usual_record_detail {
 
-// The line's two loads, its length if it is a full line (its end included)
-// and its slot.
+// The line's two loads, its length if it is a full line (its end included;
+// 0 if it is none) and its slot.
 struct line_bytes {
     __m128i low;
     __m128i high;
@@ -67,13 +67,13 @@ __attribute__((target("ssse3"))) inline line_bytes load_line(const char* text)
     line_bytes line;
     line.low = load_sixteen(text);
     line.high = load_sixteen(text + 16);
-    const char end = text[full_line_columns];
-    line.length = full_line_columns + (end == '\r' ? 2 : 1);
+    line.length = full_line_length(text);
     // The first load's points are enough to tell the shapes of one file
     // apart; a collision costs time, not a result.
     const std::uint32_t points = bytes_equal(line.low, '.');
     const auto byte_at = [text](std::size_t column) { return std::uint32_t{static_cast<unsigned char>(text[column])}; };
-    const std::uint32_t edges = byte_at(latitude_column) | byte_at(longitude_column) << 8 | byte_at(full_line_columns) << 16;
+    const std::uint32_t edges = byte_at(latitude_columns.first) | byte_at(longitude_columns.first) << 8
+                              | byte_at(full_line_columns) << 16;
     line.slot = ((points ^ edges * 0x2545F491u) * 0x9E3779B1u) >> (32 - record_shape_slot_bits);
     return line;
 }
@@ -107,11 +107,13 @@ __attribute__((target("ssse3"))) inline std::size_t read_known_record(const reco
     const __m128i low = _mm_xor_si128(line.low, shape.pattern[0]);
     const __m128i high = _mm_xor_si128(line.high, shape.pattern[1]);
     const __m128i excess = _mm_or_si128(_mm_subs_epu8(low, shape.most[0]), _mm_subs_epu8(high, shape.most[1]));
+    // A line that matches has the pattern's line end in the same place, so its
+    // length is never 0 here.
     if (_mm_movemask_epi8(_mm_cmpeq_epi8(excess, _mm_setzero_si128())) != 0xffff)
         return 0;
-    static_assert(latitude_column == 0, "the latitude starts the first load");
+    static_assert(latitude_columns.first == 0, "the latitude starts the first load");
     numbers->lanes = combined_digits(_mm_shuffle_epi8(low, shape.placing[0]),
-                                     _mm_shuffle_epi8(_mm_alignr_epi8(high, low, longitude_column), shape.placing[1]));
+                                     _mm_shuffle_epi8(_mm_alignr_epi8(high, low, longitude_columns.first), shape.placing[1]));
     numbers->minus[0] = shape.minus[0];
     numbers->minus[1] = shape.minus[1];
     return line.length;
@@ -129,12 +131,9 @@ __attribute__((target("ssse3"))) inline __m128i placing_of(const usual_field_sha
     return _mm_or_si128(placing, _mm_andnot_si128(selected, _mm_set1_epi8(static_cast<char>(0x80))));
 }
 
-} // namespace usual_record_detail
 
-namespace usual_record_detail {
-
-// The shape of the full line at text, of the given length, whose fields are
-// usual and of the shapes given.
+// The shape of the full line of those bytes, whose fields are usual and of
+// the shapes given.
 __attribute__((target("ssse3"))) inline record_shape shape_of(const line_bytes& bytes,
                                                              const usual_field_shape& latitude,
                                                              const usual_field_shape& longitude)
@@ -158,22 +157,21 @@ __attribute__((target("ssse3"))) inline record_shape shape_of(const line_bytes& 
 
 } // namespace usual_record_detail
 
-// Keeps the shape of the line at text, just read field by field: a full line
-// (its columns read as line) whose two fields were usual, of the shapes
-// given. Other lines are left alone. text must have known_record_reach
-// readable bytes (unread_input).
+// Keeps the shape of the line at text, just read field by field as line:
+// both its fields were usual, of the shapes given, and neither warned. A line
+// that is not a full line in the reader's block is left alone. text must have
+// known_record_reach readable bytes (unread_input).
 __attribute__((target("ssse3"))) inline void learn_record_shape(record_shapes* shapes, const char* text,
                                                                  const record_line& line,
                                                                  const usual_field_shape& latitude,
                                                                  const usual_field_shape& longitude)
 {
     using namespace usual_record_detail;
-    const char* const end = text + full_line_columns;
-    const bool full = line.text == text && line.length == full_line_columns
-                   && (end[0] == '\n' || (end[0] == '\r' && end[1] == '\n'));
-    if (!full)
+    if (line.text != text || line.length != full_line_columns)
         return;
     const line_bytes bytes = load_line(text);
+    if (bytes.length == 0)
+        return;
     shapes->slots[bytes.slot] = shape_of(bytes, latitude, longitude);
 }
 
@@ -185,9 +183,10 @@ __attribute__((target("ssse3"))) inline void start_record_shapes(record_shapes* 
     char text[known_record_reach + read_room] = "0000.0000,00000.0000\n";
     usual_number number;
     usual_field_shape latitude, longitude;
-    const bool usual = read_usual_field_in_vectors(text + latitude_column, latitude_width, &number, &latitude)
-                    && read_usual_field_in_vectors(text + longitude_column, full_line_columns - longitude_column,
-                                                   &number, &longitude);
+    const bool usual = read_usual_field_in_vectors(text + latitude_columns.first, latitude_columns.width, &number,
+                                                   &latitude)
+                    && read_usual_field_in_vectors(text + longitude_columns.first,
+                                                   full_line_columns - longitude_columns.first, &number, &longitude);
     assert(usual);
     (void)usual;
     const record_shape example = shape_of(load_line(text), latitude, longitude);

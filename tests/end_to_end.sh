@@ -8,13 +8,18 @@
 # given, in every case. A Windows program writes CR LF line ends; the
 # expected output is adjusted to that. Every run is bounded by a time limit
 # (RUN_TIME_LIMIT seconds, 300 by default), so that a program that hangs, or
-# never opens its input, fails its case instead of stopping the suite.
+# never opens its input, fails its case instead of stopping the suite. The
+# cases with a non-blocking pipe need python3, and those with injected
+# faults need strace and no launcher; where they cannot run they are
+# skipped, and counted as skipped.
 # MEMORY_UNBOUNDED set (sanitizer builds) leaves out the bound on peak
 # memory, and so does a launcher, whose own memory would be counted.
 set -u
 
 program=$(realpath "$1")
 shift
+tests=$(dirname "$(realpath "${BASH_SOURCE[0]}")")
+version=$(sed -n 's/^project(parse_gps_longlat VERSION \([^ )]*\).*/\1/p' "$tests/../CMakeLists.txt")
 launcher=("$@")
 crlf=false
 [[ $program == *.exe ]] && crlf=true
@@ -63,11 +68,17 @@ run_program() {
     status=$?
 }
 
-# A writer feeding the named pipe in the background ends with the case,
+# A writer feeding the named pipe runs in the background as a process group
+# of its own, so that it ends with the case, and all its children with it,
 # even when the program never opened the pipe.
+start_writer() {
+    set -m
+    "$@" &
+    writer=$!
+    set +m
+}
 stop_writer() {
-    kill "$writer" 2>/dev/null
-    pkill -P "$writer" 2>/dev/null
+    kill -- -"$writer" 2>/dev/null
     wait "$writer" 2>/dev/null
     writer=
 }
@@ -89,13 +100,11 @@ expected_text() {
     if $crlf; then printf '%b' "$1" | sed 's/$/\r/'; else printf '%b' "$1"; fi
 }
 
-# check NAME INPUT EXPECTED_STDOUT EXPECTED_STDERR EXPECTED_STATUS [ARGS...]
-# The expected texts are in printf %b form; standard output's header line is
-# added here.
-check() {
-    local name=$1 input=$2 want_out="latitude, longitude\n$3" want_err=$4 want_status=$5
-    shift 5
-    run_program "$input" "$@"
+# outcome NAME EXPECTED_STDOUT EXPECTED_STDERR EXPECTED_STATUS: counts the
+# last run as passed when it had them. The expected texts are in printf %b
+# form.
+outcome() {
+    local name=$1 want_out=$2 want_err=$3 want_status=$4
     local ok=true
     if ! cmp -s <(expected_text "$want_out") "$scratch/stdout"; then
         ok=false
@@ -115,6 +124,16 @@ check() {
         echo "--- $name: exit status $status, expected $want_status"
     fi
     tally "$name" $ok
+}
+
+# check NAME INPUT EXPECTED_STDOUT EXPECTED_STDERR EXPECTED_STATUS [ARGS...]
+# As outcome, for a run on the given input; standard output's header line is
+# added here.
+check() {
+    local name=$1 input=$2 want_out="latitude, longitude\n$3" want_err=$4 want_status=$5
+    shift 5
+    run_program "$input" "$@"
+    outcome "$name" "$want_out" "$want_err" "$want_status"
 }
 
 record='3351.1234,15112.3456\n'
@@ -138,7 +157,6 @@ check "several records" \
 check "leading blanks, a blank as separator" ' 3351.123 15112.3456\n' '-33.852050, 151.205760\n' "" 0
 check "75 minutes carry into the degrees" '3375.0000,15112.3456\n' '-34.250000, 151.205760\n' "" 0
 check "five decimals of minutes in extended precision" '0000.0000,00107.50021\n' '-0.000000, 1.125003\n' "" 0
-check "arguments are ignored" "$record" "$row" "" 0 --help extra
 
 # The mended behaviours.
 check "text after column 20 makes no record" '3351.1234,15112.3456XY\n' "$row" "" 0
@@ -155,7 +173,7 @@ check "a negative latitude comes out as its magnitude" '-3351.123,-15112.345\n' 
 check "a zero latitude still has its minus sign" '0000.0000,00000.0000\n' '-0.000000, 0.000000\n' "" 0
 check "fields without a number warn, lines counted from 1" "\n$record"'Y\ninf       nan\n0x1A      0x1A\n' \
     "$row-0.000000, 0.000000\n-0.000000, 0.000000\n-0.000000, 0.000000\n" \
-    "input.txt:3: no number in the latitude field\ninput.txt:3: no number in the longitude field\ninput.txt:4: no number in the latitude field\ninput.txt:4: no number in the longitude field\n" 0
+    "input.txt:3: no number in the latitude field\ninput.txt:3: no number in the longitude field\ninput.txt:4: no number in the latitude field\ninput.txt:4: no number in the longitude field\ninput.txt:5: more digits after the number in the latitude field\ninput.txt:5: more digits after the number in the longitude field\n" 0
 check "a number too large for a double is no number" '1e999     1e400\n' '-0.000000, 0.000000\n' \
     "input.txt:1: no number in the latitude field\ninput.txt:1: no number in the longitude field\n" 0
 
@@ -164,11 +182,22 @@ check "a file that ends inside a record" "$record"'3351.12' "$row-33.852000, 0.0
     "input.txt:2: no number in the longitude field\n" 0
 check "binary junk and NUL bytes" '\000\001\3773351.1234,15112.3456\n3351.1234\00015112.3456\n\377\376\n' \
     "-0.000000, 0.566667\n$row-0.000000, 0.000000\n" \
-    "input.txt:1: no number in the latitude field\ninput.txt:3: no number in the latitude field\ninput.txt:3: no number in the longitude field\n" 0
-check "long digit strings" '99999999999999999999999999\n' '-100000000.650000, 1000000000.650000\n' "" 0
+    "input.txt:1: no number in the latitude field\ninput.txt:1: more digits after the number in the longitude field\ninput.txt:3: no number in the latitude field\ninput.txt:3: no number in the longitude field\n" 0
+check "long digit strings" '99999999999999999999999999\n' '-100000000.650000, 1000000000.650000\n' \
+    "input.txt:1: the longitude runs past column 20\n" 0
 check "huge exponents" '1e99999999-1e-9999999\n1e20      1e21\n' \
     '-0.000000, 0.000000\n-1000000000000000000.000000, 10000000000000000000.000000\n' \
     "input.txt:1: no number in the latitude field\n" 0
+
+# A receiver's log: a byte-order mark as some editors write it, CR LF, a
+# GGA and RMC of one fix (one row), a sentence of another type, a record
+# beside them, a wrong checksum and a last sentence still being written.
+check "NMEA sentences beside a record, after a byte-order mark" \
+    '\357\273\277$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n$GPGSV,1,1,01,03,03,111,00*7F\r\n3351.1234,15112.3456\r\n$GNGLL,3351.1234,S,07012.3456,W,123520,A*3C\r\n$GPGGA,123521,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*00\r\n$GPGGA,123522,4807.0' \
+    '48.117300, 11.516667\n-33.852057, 151.205760\n-33.852057, -70.205760\n' \
+    "input.txt:6: wrong checksum\ninput.txt:7: sentence cut short\n" 0
+check "a line that misses the columns warns" '3351.12,15112.34\n' '-33.852000, 1.205667\n' \
+    "input.txt:1: more digits after the number in the latitude field\n" 0
 
 check "a Ctrl-Z byte does not end the input" "$record"'\032\n'"$record" "$row-0.000000, 0.000000\n$row" \
     "input.txt:2: no number in the latitude field\ninput.txt:2: no number in the longitude field\n" 0
@@ -188,12 +217,86 @@ else
     skip "input.txt unreadable" "running as root"
 fi
 
+# The command line. The run folder holds, beside input.txt, the files
+# log.txt, data/log.txt and -odd-name, each with records of its own, and
+# standard input is a file with yet others: a CR LF line end and a Ctrl-Z
+# byte show that it is read as bytes on every platform.
+header='latitude, longitude\n'
+input_rows='-48.117300, 11.516667\n'
+log_rows="$row-0.200000, 0.000000\n"
+log_warnings='log.txt:2: no number in the longitude field\n'
+data_rows='-0.000500, 0.000005\n-0.000000, 0.000000\n'
+data_warnings='data/log.txt:2: no number in the latitude field\ndata/log.txt:2: no number in the longitude field\n'
+odd_rows='-0.000000, 1.125003\n'
+stdin_rows="$row-0.000000, 0.000000\n"
+stdin_warnings='(standard input):2: no number in the latitude field\n(standard input):2: no number in the longitude field\n'
+try_help="Try 'parse_gps_longlat --help' for more information.\n"
+
+prepare_named() {
+    prepare '4807.0380,01131.0000\n'
+    printf "$record"'12\n' >"$scratch/run/log.txt"
+    mkdir "$scratch/run/data" && printf '0000.0300,00000.0003\nX\n' >"$scratch/run/data/log.txt"
+    printf '0000.0000,00107.50021\n' >"$scratch/run/-odd-name"
+    printf '3351.1234,15112.3456\r\n\032\n' >"$scratch/stdin"
+}
+
+# named NAME EXPECTED_STDOUT EXPECTED_STDERR EXPECTED_STATUS ARGS...: as
+# outcome, for a run in the folder above; standard output is given whole.
+named() {
+    local name=$1 want_out=$2 want_err=$3 want_status=$4
+    shift 4
+    prepare_named
+    (cd "$scratch/run" && launch "$@" <../stdin >../stdout 2>../stderr)
+    status=$?
+    outcome "$name" "$want_out" "$want_err" "$want_status"
+}
+
+named "no operand reads input.txt" "$header$input_rows" "" 0
+named "a named file is read, not input.txt" "$header$log_rows" "$log_warnings" 0 log.txt
+named "the warnings name the file as given" "$header$data_rows" "$data_warnings" 0 data/log.txt
+named "- reads standard input" "$header$stdin_rows" "$stdin_warnings" 0 -
+named "-- alone reads input.txt" "$header$input_rows" "" 0 --
+named "-- -odd-name reads that file" "$header$odd_rows" "" 0 -- -odd-name
+named "-- - reads standard input" "$header$stdin_rows" "$stdin_warnings" 0 -- -
+named "-- --help reads a file of that name" "$header" "Error opening file --help: No such file or directory\n" 1 \
+    -- --help
+named "a missing named file" "$header" "Error opening file track.txt: No such file or directory\n" 1 track.txt
+if $crlf; then
+    named "a named directory" "$header" "Error opening file data: Permission denied\n" 1 data
+else
+    named "a named directory" "$header" "Error reading file data: Is a directory\n" 1 data
+fi
+named "--version" "parse_gps_longlat $version\n" "" 0 --version
+named "an unknown option" "" "parse_gps_longlat: unknown option '-x'\n$try_help" 2 -x
+named "an unknown option after the operand" "" "parse_gps_longlat: unknown option '--verbose'\n$try_help" 2 \
+    log.txt --verbose
+named "a second operand" "" "parse_gps_longlat: extra operand 'b'\n$try_help" 2 log.txt b
+named "a second operand after --" "" "parse_gps_longlat: extra operand '-x'\n$try_help" 2 -- log.txt -x
+
+prepare_named
+(cd "$scratch/run" && launch --help >../stdout 2>../stderr); status=$?
+usage_of_both_formats() {
+    local usage
+    usage=$(tr -d '\r' <"$scratch/stdout")
+    [[ $status == 0 && ! -s $scratch/stderr && $usage == "Usage: parse_gps_longlat [FILE]"* \
+       && $usage == *"fixed-column record"*"columns 0-9"*"columns 10-20"* && $usage == *"NMEA 0183"*"GGA"* \
+       && $usage == *"Exit status"* ]]
+}
+tally "--help prints the usage on standard output" usage_of_both_formats
+
+prepare_named
+(cd "$scratch/run" && cat ../stdin | launch - >../stdout 2>../stderr); status=$?
+outcome "- reads a pipe" "$header$stdin_rows" "$stdin_warnings" 0
+
 prepare "$record"
 (cd "$scratch/run" && launch >/dev/full 2>../stderr); status=$?
 reported_no_space() {
     [[ $(tr -d '\r' <"$scratch/stderr") == "Error writing output: No space left on device" && $status == 1 ]]
 }
 tally "standard output on /dev/full" reported_no_space
+prepare ""
+(cd "$scratch/run" && launch --help >/dev/full 2>../stderr); status=$?
+tally "--help with standard output on /dev/full" reported_no_space
 
 # Standard output closed: the failed write is reported, not lost.
 if $under_node; then
@@ -221,8 +324,8 @@ if $under_node; then
     skip "a 1 GiB line" "Node.js cannot read a pipe at a position"
 elif [[ -x /usr/bin/time ]]; then
     prepare FIFO
-    { head -c $((1 << 30)) /dev/zero | tr '\0' 7; printf "\n$record"; } >"$scratch/run/input.txt" &
-    writer=$!
+    feed_long_line() { { head -c $((1 << 30)) /dev/zero | tr '\0' 7; printf "\n$record"; } >"$scratch/run/input.txt"; }
+    start_writer feed_long_line
     (cd "$scratch/run" && /usr/bin/time -f %M -o ../peak timeout -k 10 "$limit" "${launcher[@]}" "$program" \
         >../stdout 2>../stderr); status=$?
     stop_writer
@@ -231,7 +334,8 @@ elif [[ -x /usr/bin/time ]]; then
     [[ -n ${MEMORY_UNBOUNDED:-} || ${#launcher[@]} -gt 0 ]] && memory_bounded=false
     one_record_in_little_memory() {
         cmp -s <(expected_text 'latitude, longitude\n-77777778.283333, 777777778.283333\n-33.852057, 151.205760\n') \
-            "$scratch/stdout" && [[ ! -s $scratch/stderr && $status == 0 ]] \
+            "$scratch/stdout" && [[ $(tr -d '\r' <"$scratch/stderr") == "input.txt:1: the longitude runs past column 20" ]] \
+            && [[ $status == 0 ]] \
             && { ! $memory_bounded || [[ $peak_kib -lt 8192 ]]; }
     }
     if $memory_bounded; then
@@ -254,6 +358,67 @@ ended_quietly_or_reported() {
        || ($status == 1 && $(tr -d '\r' <"$scratch/stderr") == "Error writing output: "*) ]]
 }
 tally "a reader that closes early (status $status)" ended_quietly_or_reported
+
+# A report of several megabytes through a pipe that another process left
+# non-blocking on the program's side, with a slow process at its other end
+# (tests/nonblocking_pipe.py): the program waits for the pipe, and the report
+# is complete. Windows has no poll and keeps its C streams; under Node.js
+# the WebAssembly runtime's poll does not wait.
+many_records=300000
+yes 3351.1234,15112.3456 | head -n $many_records >"$scratch/many.txt"
+{ printf 'latitude, longitude\n'; yes -- "${row%\\n}" | head -n $many_records; } >"$scratch/many.csv"
+complete_report() {
+    cmp -s "$scratch/many.csv" "$scratch/stdout" && [[ ! -s $scratch/stderr && $status == 0 ]]
+}
+nonblocking_cases=("standard output a non-blocking pipe with a slow reader"
+                   "standard input a non-blocking pipe with a slow writer")
+if $crlf; then
+    for name in "${nonblocking_cases[@]}"; do skip "$name" "Windows has no poll"; done
+elif $under_node; then
+    for name in "${nonblocking_cases[@]}"; do skip "$name" "the runtime's poll does not wait"; done
+elif ! command -v python3 >/dev/null; then
+    for name in "${nonblocking_cases[@]}"; do skip "$name" "no python3"; done
+else
+    prepare ""
+    cp "$scratch/many.txt" "$scratch/run/input.txt"
+    (cd "$scratch/run" && timeout -k 10 "$limit" python3 "$tests/nonblocking_pipe.py" output ../stdout \
+        "${launcher[@]}" "$program" 2>../stderr); status=$?
+    tally "${nonblocking_cases[0]} (status $status, $(wc -c <"$scratch/stdout") bytes)" complete_report
+    (cd "$scratch/run" && timeout -k 10 "$limit" python3 "$tests/nonblocking_pipe.py" input input.txt \
+        "${launcher[@]}" "$program" - >../stdout 2>../stderr); status=$?
+    tally "${nonblocking_cases[1]} (status $status, $(wc -c <"$scratch/stdout") bytes)" complete_report
+fi
+
+# Interrupted calls, and calls on a descriptor that is not ready, injected
+# by strace into every other write or read: each is made again, and the
+# report is complete. Reads are injected only into those of input.txt: the
+# system's loader reads the libraries too, and gives up on an interrupted
+# read. A
+# launcher's own calls would be traced too, so these run without one.
+injections=(write:error=EINTR write:error=EAGAIN read:error=EINTR read:error=EAGAIN)
+if [[ ${#launcher[@]} -gt 0 ]]; then
+    for injection in "${injections[@]}"; do skip "injected $injection" "under a launcher"; done
+elif ! command -v strace >/dev/null || ! strace -o /dev/null true 2>/dev/null; then
+    for injection in "${injections[@]}"; do skip "injected $injection" "no strace that can trace here"; done
+else
+    for injection in "${injections[@]}"; do
+        prepare ""
+        cp "$scratch/many.txt" "$scratch/run/input.txt"
+        case $injection in
+        read:*) traced=(-P "$scratch/run/input.txt") ;;
+        *) traced=(-e trace=write) ;;
+        esac
+        # LeakSanitizer cannot run under a tracer; the other cases look for
+        # leaks.
+        (cd "$scratch/run" && ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
+            timeout -k 10 "$limit" strace -f -o ../trace "${traced[@]}" \
+            -e inject="$injection":when=2+2 "$program" >../stdout 2>../stderr); status=$?
+        injected_and_complete() {
+            grep -q INJECTED "$scratch/trace" && complete_report
+        }
+        tally "injected $injection into every other call (status $status)" injected_and_complete
+    done
+fi
 
 echo "end_to_end: $passed passed, $failed failed, $skipped skipped"
 [[ $failed == 0 ]]

@@ -26,7 +26,7 @@
 #include "record_reader.h"
 #include "report.h"
 #include "report_writer.h"
-#include "usual_field.h"
+#include "ways_for_tests.h"
 #include "usual_field_ways.h"
 
 namespace {
@@ -107,9 +107,12 @@ void compare_integer_path(const field_shape& shape, std::uint64_t n, double powe
     const std::string field = field_text(shape.prefix, n, shape.integer_digits, shape.fraction_digits);
     const std::string text = field + std::string(field_reach, '7');
     usual_number by_words{}, by_vectors{};
-    const bool words = read_usual_field_in_words(text.data(), field.size(), &by_words);
-    const bool vectors = read_usual_field_in_vectors_here(text.data(), field.size(), &by_vectors);
-    if (!words || !vectors || by_words.negative != by_vectors.negative
+    int words_end = -1, vectors_end = -2;
+    const bool words = read_usual_field_in_words(text.data(), field.size(), &by_words, &words_end);
+    const bool vectors = read_usual_field_in_vectors_here(text.data(), field.size(), &by_vectors, &vectors_end);
+    const int number_end = static_cast<int>(std::strlen(shape.prefix)) + shape.integer_digits + 1 + shape.fraction_digits;
+    if (!words || !vectors || words_end != number_end || vectors_end != words_end
+        || by_words.negative != by_vectors.negative
         || by_words.whole_degrees != by_vectors.whole_degrees || by_words.minutes_e6 != by_vectors.minutes_e6) {
         count(false, n, result);
         return;

@@ -1,4 +1,5 @@
 #include "field_conversion.h"
+#include "ways_for_tests.h"
 
 #include <gtest/gtest.h>
 
@@ -128,7 +129,8 @@ TEST(ReadDecimalPrefix, TakesOnlyTheDecimalForm)
     };
     for (const auto& c : cases) {
         double value = -1;
-        const bool has_number = read_decimal_prefix(c.text, std::strlen(c.text), &value);
+        std::size_t end;
+        const bool has_number = read_decimal_prefix(c.text, std::strlen(c.text), &value, &end);
         EXPECT_EQ(has_number, c.has_number) << '"' << c.text << '"';
         if (c.has_number) {
             EXPECT_EQ(value, c.value) << '"' << c.text << '"';
@@ -139,20 +141,24 @@ TEST(ReadDecimalPrefix, TakesOnlyTheDecimalForm)
 TEST(ReadDecimalPrefix, KeepsTheSignOfZero)
 {
     double value = 1;
-    ASSERT_TRUE(read_decimal_prefix("-0.000", 6, &value));
+    std::size_t end;
+    ASSERT_TRUE(read_decimal_prefix("-0.000", 6, &value, &end));
     EXPECT_TRUE(std::signbit(value));
-    ASSERT_TRUE(read_decimal_prefix("-1e-400", 7, &value));
+    ASSERT_TRUE(read_decimal_prefix("-1e-400", 7, &value, &end));
     EXPECT_TRUE(std::signbit(value));
 }
 
 TEST(ReadDecimalPrefix, StopsAtTheGivenLength)
 {
     double value = 0;
-    ASSERT_TRUE(read_decimal_prefix("12345", 3, &value));
+    std::size_t end;
+    ASSERT_TRUE(read_decimal_prefix("12345", 3, &value, &end));
     EXPECT_EQ(value, 123.0);
-    ASSERT_TRUE(read_decimal_prefix("1e5", 2, &value));
+    EXPECT_EQ(end, 3u);
+    ASSERT_TRUE(read_decimal_prefix("1e5", 2, &value, &end));
     EXPECT_EQ(value, 1.0);
-    EXPECT_FALSE(read_decimal_prefix("  7", 2, &value));
+    EXPECT_EQ(end, 1u);
+    EXPECT_FALSE(read_decimal_prefix("  7", 2, &value, &end));
 }
 
 // strtod, given text with no hexadecimal prefix and no letters but the
@@ -176,9 +182,11 @@ TEST(ReadDecimalPrefix, AgreesWithStrtodOnGeneratedText)
         const bool expected_number = end != text && !std::isinf(expected);
 
         double value = 0;
-        const bool has_number = read_decimal_prefix(text, length, &value);
+        std::size_t number_end;
+        const bool has_number = read_decimal_prefix(text, length, &value, &number_end);
         ASSERT_EQ(has_number, expected_number) << '"' << text << '"';
         if (has_number) {
+            ASSERT_EQ(number_end, static_cast<std::size_t>(end - text)) << '"' << text << '"';
             ASSERT_EQ(std::memcmp(&value, &expected, sizeof value), 0)
                 << '"' << text << "\" read " << value << ", strtod " << expected;
         }
@@ -213,8 +221,10 @@ TEST(ReadDecimalPrefix, AgreesWithStrtodOnFieldShapedText)
         if (hexadecimal)
             continue;
         double value = 0;
-        ASSERT_EQ(read_decimal_prefix(text, length, &value), end != text) << '"' << text << '"';
+        std::size_t read_end;
+        ASSERT_EQ(read_decimal_prefix(text, length, &value, &read_end), end != text) << '"' << text << '"';
         if (end != text) {
+            ASSERT_EQ(read_end, static_cast<std::size_t>(end - text)) << '"' << text << '"';
             ASSERT_EQ(std::memcmp(&value, &expected, sizeof value), 0)
                 << '"' << text << "\" read " << value << ", strtod " << expected;
         }

@@ -11,15 +11,29 @@
 
 namespace {
 
+// A line as the reader hands it on: its number, the bytes it holds, its
+// whole length, and whether a newline ended it.
 struct seen_line {
     unsigned long long number;
-    std::string columns;
-    bool operator==(const seen_line& other) const { return number == other.number && columns == other.columns; }
+    std::string text;
+    unsigned long long full_length;
+    bool ended;
+    bool operator==(const seen_line& other) const
+    {
+        return number == other.number && text == other.text && full_length == other.full_length
+            && ended == other.ended;
+    }
 };
 
 std::ostream& operator<<(std::ostream& out, const seen_line& line)
 {
-    return out << line.number << ":\"" << line.columns << '"';
+    return out << line.number << ":\"" << line.text << "\" of " << line.full_length << (line.ended ? "" : ", unended");
+}
+
+// A line that holds all of itself.
+seen_line whole(unsigned long long number, const std::string& text, bool ended = true)
+{
+    return {number, text, text.size(), ended};
 }
 
 std::vector<seen_line> read_all(memory_source& input, record_reader* reader)
@@ -28,7 +42,7 @@ std::vector<seen_line> read_all(memory_source& input, record_reader* reader)
     std::vector<seen_line> lines;
     record_line line;
     while (next_line(reader, &line))
-        lines.push_back({line.number, std::string(line.text, line.length)});
+        lines.push_back({line.number, std::string(line.text, line.length), line.full_length, line.ended});
     return lines;
 }
 
@@ -43,28 +57,34 @@ struct layout_case {
 TEST(NextLine, CutsLinesAndTheirColumns)
 {
     const std::string record = "3351.1234,15112.3456";
+    const std::string mark = "\xEF\xBB\xBF";
     const layout_case cases[] = {
         {"empty input", "", {}},
-        {"one record", record + "\n", {{1, record}}},
-        {"last line without a newline", record + "\n12", {{1, record}, {2, "12"}}},
-        {"CR LF line end", record + "\r\n12\r\n", {{1, record}, {2, "12"}}},
-        {"CR before the end of input", "12\r", {{1, "12"}}},
-        {"only one CR is a line end", "12\r\r\n", {{1, "12\r"}}},
-        {"a CR inside the line stays", "1\r2\n", {{1, "1\r2"}}},
-        {"text after column 20 is ignored", record + "XY\n" + record + "\n", {{1, record + "X"}, {2, record}}},
-        {"a 21-column line with CR LF", record + "X\r\n", {{1, record + "X"}}},
-        {"blank lines are lines", "\n\n \n", {{1, ""}, {2, ""}, {3, " "}}},
-        {"a lone CR is an empty line", "\r\n", {{1, ""}}},
+        {"one record", record + "\n", {whole(1, record)}},
+        {"last line without a newline", record + "\n12", {whole(1, record), whole(2, "12", false)}},
+        {"CR LF line end", record + "\r\n12\r\n", {whole(1, record), whole(2, "12")}},
+        {"CR before the end of input", "12\r", {whole(1, "12", false)}},
+        {"only one CR is a line end", "12\r\r\n", {whole(1, "12\r")}},
+        {"a CR inside the line stays", "1\r2\n", {whole(1, "1\r2")}},
+        {"text after the columns is the line's", record + "XY\n" + record + "\n", {whole(1, record + "XY"), whole(2, record)}},
+        {"a 21-column line with CR LF", record + "X\r\n", {whole(1, record + "X")}},
+        {"blank lines are lines", "\n\n \n", {whole(1, ""), whole(2, ""), whole(3, " ")}},
+        {"a lone CR is an empty line", "\r\n", {whole(1, "")}},
         // Lines of 20 columns, recognised without a search when whole in
         // the block, and their near misses.
         {"full lines, LF and CR LF", record + "\n" + record + "\r\n" + record + "\n",
-         {{1, record}, {2, record}, {3, record}}},
-        {"a CR in column 20, not before the newline", record + "\r12\n", {{1, record + "\r"}}},
-        {"a newline early in a full line's bytes", "3351.1234\n" + record + "\n", {{1, "3351.1234"}, {2, record}}},
-        {"two short lines in a full line's bytes", "3351.1234\n15112.3456\n", {{1, "3351.1234"}, {2, "15112.3456"}}},
-        {"a newline in the first bytes of a full line's", "12\n3351.1234,1511234\n", {{1, "12"}, {2, "3351.1234,1511234"}}},
+         {whole(1, record), whole(2, record), whole(3, record)}},
+        {"a CR in column 20, not before the newline", record + "\r12\n", {whole(1, record + "\r12")}},
+        {"a newline early in a full line's bytes", "3351.1234\n" + record + "\n", {whole(1, "3351.1234"), whole(2, record)}},
+        {"two short lines in a full line's bytes", "3351.1234\n15112.3456\n", {whole(1, "3351.1234"), whole(2, "15112.3456")}},
+        {"a newline in the first bytes of a full line's", "12\n3351.1234,1511234\n", {whole(1, "12"), whole(2, "3351.1234,1511234")}},
         {"19 columns and CR LF", record.substr(0, 19) + "\r\n" + record + "\n",
-         {{1, record.substr(0, 19)}, {2, record}}},
+         {whole(1, record.substr(0, 19)), whole(2, record)}},
+        // A byte-order mark is skipped at the very start only.
+        {"a byte-order mark before the first line", mark + record + "\n" + mark + "12\n",
+         {whole(1, record), whole(2, mark + "12")}},
+        {"a byte-order mark alone", mark, {whole(1, "", false)}},
+        {"a byte-order mark's first bytes are text", "\xEF\xBB" + record + "\n", {whole(1, "\xEF\xBB" + record)}},
     };
     const std::vector<std::vector<std::size_t>> piece_plans = {{}, {1}, {2}, {3}, {7}, {20}, {1, 5, 2}};
     auto reader = std::make_unique<record_reader>();
@@ -77,14 +97,19 @@ TEST(NextLine, CutsLinesAndTheirColumns)
     }
 }
 
-TEST(NextLine, HoldsNoMoreThanTheColumnsOfAVeryLongLine)
+TEST(NextLine, HoldsNoMoreThanTheHeadOfALongLine)
 {
-    // Longer than many blocks; the reader keeps only the line's head.
+    // Longer than many blocks, and longer than the head within one block;
+    // the reader hands on only the line's head, and its whole length.
     const std::string long_line(5 * input_block_size + 3, 'x');
-    memory_source input{long_line + "\r\n3351.1234,15112.3456\n" + long_line, {}};
+    const std::string head(line_head_room, 'x');
+    const std::string within_block(line_head_room + 100, 'y');
+    memory_source input{long_line + "\r\n3351.1234,15112.3456\n" + within_block + "\n" + long_line, {}};
     auto reader = std::make_unique<record_reader>();
-    const std::vector<seen_line> expected = {
-        {1, std::string(record_width, 'x')}, {2, "3351.1234,15112.3456"}, {3, std::string(record_width, 'x')}};
+    const std::vector<seen_line> expected = {{1, head, long_line.size(), true},
+                                             whole(2, "3351.1234,15112.3456"),
+                                             {3, std::string(line_head_room, 'y'), within_block.size(), true},
+                                             {4, head, long_line.size(), false}};
     EXPECT_EQ(read_all(input, reader.get()), expected);
 }
 
@@ -106,7 +131,7 @@ TEST(NextLine, StopsAtAReadErrorKeepingTheLinesBefore)
     input.fail_at_end = true;
     auto reader = std::make_unique<record_reader>();
     // The unfinished line "99" is not a record: its end was never read.
-    const std::vector<seen_line> expected = {{1, "1234.5678,12345.6789"}};
+    const std::vector<seen_line> expected = {whole(1, "1234.5678,12345.6789")};
     EXPECT_EQ(read_all(input, reader.get()), expected);
     EXPECT_TRUE(reader->failed);
     EXPECT_EQ(reader->read_errno, EIO);
@@ -128,9 +153,9 @@ TEST(Fields, TakeTheirColumnsAndNothingPastTheLineEnd)
         {"", "", ""},
     };
     for (const auto& c : cases) {
-        const record_line line{c.columns.data(), c.columns.size(), 1};
-        const field_text latitude = latitude_field(line);
-        const field_text longitude = longitude_field(line);
+        const record_line line{c.columns.data(), c.columns.size(), c.columns.size(), 1, true};
+        const field_text latitude = record_field(line, latitude_columns);
+        const field_text longitude = record_field(line, longitude_columns);
         EXPECT_EQ(std::string(latitude.text, latitude.length), c.latitude) << c.columns;
         EXPECT_EQ(std::string(longitude.text, longitude.length), c.longitude) << c.columns;
     }
@@ -138,12 +163,13 @@ TEST(Fields, TakeTheirColumnsAndNothingPastTheLineEnd)
 
 TEST(IsBlank, MeansOnlyWhiteSpaceInTheColumns)
 {
-    const std::string blank[] = {"", " ", " \t\v\f\r"};
-    const std::string not_blank[] = {"x", "   .", std::string(1, '\0')};
+    // Text after the record's columns is no part of the record.
+    const std::string blank[] = {"", " ", " \t\v\f\r", std::string(record_width, ' ') + "x"};
+    const std::string not_blank[] = {"x", "   .", std::string(1, '\0'), std::string(record_width - 1, ' ') + "x"};
     for (const auto& text : blank)
-        EXPECT_TRUE(is_blank({text.data(), text.size(), 1})) << '"' << text << '"';
+        EXPECT_TRUE(is_blank({text.data(), text.size(), text.size(), 1, true})) << '"' << text << '"';
     for (const auto& text : not_blank)
-        EXPECT_FALSE(is_blank({text.data(), text.size(), 1})) << '"' << text << '"';
+        EXPECT_FALSE(is_blank({text.data(), text.size(), text.size(), 1, true})) << '"' << text << '"';
 }
 
 } // namespace

@@ -2,16 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "memory_stream.h"
 #include "reference_rule.h"
-#include "usual_field.h"
+#include "record_layout.h"
+#include "processor_features.h"
+#include "ways_for_tests.h"
 
 namespace {
 
@@ -62,7 +66,7 @@ std::string generated_line(std::mt19937_64& random)
     case 3: longitude = " " + longitude.substr(1, 9); break;
     default: latitude += ","; break;
     }
-    latitude.resize(latitude_width, ' ');
+    latitude.resize(latitude_columns.width, ' ');
     return latitude + longitude;
 }
 
@@ -74,8 +78,8 @@ TEST(ConvertRecords, AgreesWithAStraightforwardComputation)
     for (int i = 0; i < 400000; ++i) {
         const std::string line = generated_line(random);
         input.data += line + (random() % 4 == 0 ? "\r\n" : "\n");
-        expected += reference_field_text(line.substr(latitude_column, latitude_width), true) + ", "
-                  + reference_field_text(line.substr(longitude_column)) + "\n";
+        expected += reference_field_text(line.substr(latitude_columns.first, latitude_columns.width), true) + ", "
+                  + reference_field_text(line.substr(longitude_columns.first)) + "\n";
     }
     input.piece_sizes = {4093, 1, 65536, 21, 100000};
     memory_sink output;
@@ -155,6 +159,72 @@ TEST(ConvertRecords, WarnsOfFieldsWithoutANumberCountingEveryLine)
               "input.txt:2: no number in the longitude field\n"
               "input.txt:4: no number in the latitude field\n"
               "input.txt:4: no number in the longitude field\n");
+}
+
+// The listener hears of every row, in the report's order, with whether a
+// warning came with it; lines that make no row (a sentence with a wrong
+// checksum, a blank line) are not rows.
+TEST(ConvertRecords, TellsTheListenerWhichRowsWarned)
+{
+    memory_source input;
+    std::vector<bool> expected;
+    for (int i = 0; i < 5000; ++i) {
+        input.data += "3351.1234,15112.3456\n"
+                      "3351.12,15112.34\n"
+                      "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*00\n"
+                      "\n"
+                      "$GPGLL,4807.038,N,01131.000,E\n";
+        expected.insert(expected.end(), {false, true, false});
+    }
+    std::vector<bool> heard;
+    const row_listener listener = {[](void* context, const bool* warned, int count) {
+                                       auto* rows = static_cast<std::vector<bool>*>(context);
+                                       rows->insert(rows->end(), warned, warned + count);
+                                   },
+                                   &heard};
+    auto reader = std::make_unique<record_reader>();
+    auto writer = std::make_unique<report_writer>();
+    auto warnings = std::make_unique<report_writer>();
+    memory_sink output, warning_text;
+    start_reading(reader.get(), input.source());
+    start_writing(warnings.get(), warning_text.sink());
+    start_writing(writer.get(), output.sink(), warnings.get());
+    convert_records_telling(reader.get(), writer.get(), "input.txt", warnings.get(), listener);
+    ASSERT_TRUE(flush_report(writer.get()));
+    EXPECT_EQ(heard, expected);
+    EXPECT_EQ(std::count(output.data.begin(), output.data.end(), '\n'), 15000);
+}
+
+// A warning goes out whole in one block of the warnings, so that a reader of
+// the blocks (the web page) never sees one cut; only a name as long as a
+// block is written in pieces, and still whole.
+TEST(WriteWarning, HandsOnEachWarningWhole)
+{
+    for (const std::size_t name_length : {std::size_t{9}, std::size_t{5000}, output_buffer_size + 10}) {
+        const std::string name(name_length, 'n');
+        const std::string message = "no number in the latitude field";
+        std::vector<std::string> blocks;
+        auto warnings = std::make_unique<report_writer>();
+        start_writing(warnings.get(), {[](void* context, const char* data, std::size_t size) {
+                                           static_cast<std::vector<std::string>*>(context)->emplace_back(data, size);
+                                           return true;
+                                       },
+                                       &blocks});
+        std::string expected;
+        for (std::uint64_t line = 999990; line < 1000050; ++line) {
+            write_warning(warnings.get(), name.data(), name.size(), line, message.data(), message.size());
+            expected += name + ":" + std::to_string(line) + ": " + message + "\n";
+        }
+        ASSERT_TRUE(flush_report(warnings.get()));
+        std::string joined;
+        for (const std::string& block : blocks) {
+            if (name_length < output_buffer_size) {
+                EXPECT_EQ(block.back(), '\n') << "a warning cut at a block's end, name of " << name_length;
+            }
+            joined += block;
+        }
+        EXPECT_EQ(joined, expected) << "name of " << name_length;
+    }
 }
 
 TEST(ConvertRecords, StopsWhenTheOutputFails)

@@ -1,4 +1,3 @@
-#include "usual_field.h"
 
 #include <gtest/gtest.h>
 
@@ -59,16 +58,20 @@ TEST(UsualField, TakesTheUsualFieldAndLeavesTheRest)
     for (const auto& way : usual_field_ways) {
         for (const auto& c : taken) {
             usual_number number{};
-            ASSERT_TRUE(read_with_room(way, c.field, &number)) << way.name << " \"" << c.field << '"';
+            int end = -1;
+            ASSERT_TRUE(read_with_room(way, c.field, &number, &end)) << way.name << " \"" << c.field << '"';
             if (c.degrees != nullptr) {
                 EXPECT_EQ(usual_field_text(number), c.degrees) << way.name << " \"" << c.field << '"';
             }
             EXPECT_EQ(usual_field_text(number), reference_field_text(c.field)) << way.name << " \"" << c.field << '"';
-            EXPECT_EQ(packed_number(number), std::strtod(c.field, nullptr)) << way.name << " \"" << c.field << '"';
+            char* number_end = nullptr;
+            EXPECT_EQ(packed_number(number), std::strtod(c.field, &number_end)) << way.name << " \"" << c.field << '"';
+            EXPECT_EQ(end, number_end - c.field) << way.name << " \"" << c.field << '"';
         }
         for (const char* field : left) {
             usual_number number{};
-            EXPECT_FALSE(read_with_room(way, field, &number)) << way.name << " \"" << field << '"';
+            int end;
+            EXPECT_FALSE(read_with_room(way, field, &number, &end)) << way.name << " \"" << field << '"';
         }
     }
 }
@@ -80,12 +83,13 @@ TEST(UsualField, LeavesExactlyTheHalfwayFieldsToTheRule)
     for (const auto& way : usual_field_ways) {
         std::uint64_t millionths = 0;
         usual_number number{};
+        int end;
         for (const char* field : halfway) {
-            ASSERT_TRUE(read_with_room(way, field, &number)) << field;
+            ASSERT_TRUE(read_with_room(way, field, &number, &end)) << field;
             EXPECT_FALSE(round_to_millionths(number, &millionths)) << way.name << " \"" << field << '"';
         }
         for (const char* field : not_halfway) {
-            ASSERT_TRUE(read_with_room(way, field, &number)) << field;
+            ASSERT_TRUE(read_with_room(way, field, &number, &end)) << field;
             EXPECT_TRUE(round_to_millionths(number, &millionths)) << way.name << " \"" << field << '"';
         }
     }
@@ -99,6 +103,7 @@ struct generated_field {
     int fraction_digits;
     int integer_digits;
     bool plain_prefix;    // blanks, then at most one sign
+    std::size_t number_end;
 };
 
 generated_field generate_field(std::mt19937_64& random)
@@ -116,10 +121,10 @@ generated_field generate_field(std::mt19937_64& random)
     field.text += '.';
     for (int j = 0; j < field.fraction_digits; ++j)
         field.text += static_cast<char>('0' + random() % 10);
-    const std::size_t number_end = field.text.size();
+    field.number_end = field.text.size();
     while (field.text.size() < max_field_length + 1 && random() % 2 != 0)
         field.text += after[random() % (sizeof after - 1)];
-    field.plain_end = field.text.size() == number_end || std::strchr("eE", field.text[number_end]) == nullptr;
+    field.plain_end = field.text.size() == field.number_end || std::strchr("eE", field.text[field.number_end]) == nullptr;
     return field;
 }
 
@@ -138,8 +143,9 @@ TEST(UsualField, AgreesWithTheRuleAndPrintfOnGeneratedFields)
                             && field.fraction_digits <= 6;
         always_taken += must_take;
         usual_number by_words{}, by_vectors{};
-        const bool words = read_with_room(usual_field_ways[0], field.text, &by_words);
-        const bool vectors = read_with_room(usual_field_ways[1], field.text, &by_vectors);
+        int words_end = -1, vectors_end = -2;
+        const bool words = read_with_room(usual_field_ways[0], field.text, &by_words, &words_end);
+        const bool vectors = read_with_room(usual_field_ways[1], field.text, &by_vectors, &vectors_end);
         ASSERT_EQ(words, vectors) << '"' << field.text << '"';
         ASSERT_EQ(words, must_take) << '"' << field.text << '"';
         if (!words)
@@ -147,6 +153,8 @@ TEST(UsualField, AgreesWithTheRuleAndPrintfOnGeneratedFields)
         ++taken;
         signed_taken += field.text.find_first_of("+-") != std::string::npos;
         ASSERT_EQ(by_words.negative, by_vectors.negative) << '"' << field.text << '"';
+        ASSERT_EQ(words_end, vectors_end) << '"' << field.text << '"';
+        ASSERT_EQ(words_end, static_cast<int>(field.number_end)) << '"' << field.text << '"';
         ASSERT_EQ(by_words.whole_degrees, by_vectors.whole_degrees) << '"' << field.text << '"';
         ASSERT_EQ(by_words.minutes_e6, by_vectors.minutes_e6) << '"' << field.text << '"';
         ASSERT_EQ(usual_field_text(by_words), reference_field_text(field.text)) << '"' << field.text << '"';

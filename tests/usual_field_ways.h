@@ -8,33 +8,58 @@
 
 #include "field_conversion.h"
 #include "fixed_format.h"
-#include "usual_field.h"
+#include "processor_features.h"
+#include "read_reach.h"
+#include "usual_field_vectors.h"
+#include "usual_field_words.h"
+#include "usual_number.h"
+
+// Each way as the record path calls it, giving where the number ends too.
+inline bool read_usual_field_in_words_ending(const char* text, std::size_t length, usual_number* number, int* end)
+{
+    return read_usual_field_in_words(text, length, number, end);
+}
 
 // The vectors where the processor has them; the words stand in elsewhere.
-inline bool read_usual_field_in_vectors_here(const char* text, std::size_t length, usual_number* number)
+inline bool read_usual_field_in_vectors_here(const char* text, std::size_t length, usual_number* number, int* end)
 {
 #if HAVE_VECTOR_PATH
-    if (processor_has_vectors())
-        return read_usual_field_in_vectors(text, length, number);
+    if (processor_has_vectors()) {
+        usual_field_shape shape;
+        const bool usual = read_usual_field_in_vectors(text, length, number, &shape);
+        *end = shape.end;
+        return usual;
+    }
 #endif
-    return read_usual_field_in_words(text, length, number);
+    return read_usual_field_in_words(text, length, number, end);
 }
 
 struct usual_field_way {
     const char* name;
-    bool (*read)(const char* text, std::size_t length, usual_number* number);
+    bool (*read)(const char* text, std::size_t length, usual_number* number, int* end);
 };
 inline const usual_field_way usual_field_ways[] = {
-    {"words", read_usual_field_in_words},
+    {"words", read_usual_field_in_words_ending},
     {"vectors", read_usual_field_in_vectors_here},
 };
 
+// The whole result in millionths of a degree.
+inline bool round_to_millionths(const usual_number& number, std::uint64_t* millionths)
+{
+    std::uint32_t minutes_share;
+    if (!round_minutes(number, &minutes_share))
+        return false;
+    *millionths = std::uint64_t{number.whole_degrees} * 1000000 + minutes_share;
+    return true;
+}
+
+
 // The field followed by bytes the way may read but must ignore (digits,
 // which it would take if it did not), to its whole reach.
-inline bool read_with_room(const usual_field_way& way, const std::string& field, usual_number* number)
+inline bool read_with_room(const usual_field_way& way, const std::string& field, usual_number* number, int* end)
 {
     const std::string text = field + std::string(field_reach, '7');
-    return way.read(text.data(), field.size(), number);
+    return way.read(text.data(), field.size(), number, end);
 }
 
 // What a row shows for a usual field: its rounded millionths, or for one

@@ -1,0 +1,20 @@
+// Whether the record path may use SSSE3 vectors: built where the compiler
+// targets x86-64 and can give single functions SSSE3, used where the
+// processor running the program has it.
+#pragma once
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define HAVE_VECTOR_PATH 1
+#include <immintrin.h>
+#else
+#define HAVE_VECTOR_PATH 0
+#endif
+
+inline bool processor_has_vectors()
+{
+#if HAVE_VECTOR_PATH
+    return __builtin_cpu_supports("ssse3");
+#else
+    return false;
+#endif
+}

@@ -1,0 +1,348 @@
+// NMEA 0183 sentences through the record path: one table of inputs, each with
+// the rows and warnings it must give, run whole and again handed over in
+// small pieces, so that every sentence straddles the reader's block ends.
+// The expected degrees come from the plain rule of reference_rule.h where
+// the values are not the known examples.
+#include "report.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "memory_stream.h"
+#include "record_path_run.h"
+#include "reference_rule.h"
+
+namespace {
+
+const char header[] = "latitude, longitude\n";
+
+// The exclusive or of every byte between '$' and '*', as a receiver
+// computes it.
+unsigned checksum_of(const std::string& body)
+{
+    unsigned value = 0;
+    for (const char c : body)
+        value ^= static_cast<unsigned char>(c);
+    return value;
+}
+
+std::string hex(unsigned value)
+{
+    char text[3];
+    std::snprintf(text, sizeof text, "%02X", value & 0xffu);
+    return text;
+}
+
+// A sentence as receivers write it, without its line end.
+std::string sentence(const std::string& body)
+{
+    return "$" + body + "*" + hex(checksum_of(body));
+}
+
+// The same with a checksum one off.
+std::string wrong_sentence(const std::string& body)
+{
+    return "$" + body + "*" + hex(checksum_of(body) ^ 1u);
+}
+
+// A sentence field's degrees as its row shows them: negated for S and W, and
+// a value that prints as zero without a sign.
+std::string degrees(const std::string& field, const char* hemisphere)
+{
+    const bool negative = hemisphere[0] == 'S' || hemisphere[0] == 'W';
+    const std::string text = reference_field_text(field, negative);
+    return text == "-0.000000" ? "0.000000" : text;
+}
+
+std::string row(const std::string& latitude, const char* ns, const std::string& longitude, const char* ew)
+{
+    return degrees(latitude, ns) + ", " + degrees(longitude, ew) + "\n";
+}
+
+// A fixed-column record's row: the columns, the latitude reported south.
+std::string record_row(const std::string& line)
+{
+    const std::string latitude = line.substr(latitude_columns.first, latitude_columns.width);
+    const std::string longitude = line.size() > longitude_columns.first ? line.substr(longitude_columns.first, longitude_columns.width) : "";
+    return reference_field_text(latitude, true) + ", " + reference_field_text(longitude) + "\n";
+}
+
+std::string warning(int line, const std::string& what)
+{
+    return "track.nmea:" + std::to_string(line) + ": " + what + "\n";
+}
+
+std::string repeated(const std::string& text, int count)
+{
+    std::string all;
+    for (int i = 0; i < count; ++i)
+        all += text;
+    return all;
+}
+
+// The log line every receiver manual shows, and its position.
+const std::string gga_body = "GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,";
+const std::string gga_line = "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47";
+const std::string rmc_body = "GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W";
+const std::string munich = "48.117300, 11.516667\n";
+const std::string sydney = "-33.852057, 151.205760\n";
+const std::string sydney_record = "3351.1234,15112.3456";
+
+// The log line's fields with its last one padded with zeros, so that "$" and
+// the body are length bytes long; another time, so that it never merges
+// with the log line.
+std::string long_body(std::size_t length)
+{
+    const std::string body = "GPGGA,235959,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,";
+    return body + std::string(length - 1 - body.size(), '0');
+}
+
+struct sentence_case {
+    std::string what;
+    std::string input;
+    std::string rows;
+    std::string warnings;
+};
+
+std::vector<sentence_case> sentence_cases()
+{
+    std::vector<sentence_case> cases = {
+        // Each type, several talkers, every hemisphere.
+        {"GGA from GP, north and east", gga_line + "\r\n", munich, ""},
+        {"RMC from GN, south and east",
+         sentence("GNRMC,081836,A,3351.1234,S,15112.3456,E,000.0,360.0,130998,011.3,E") + "\r\n", sydney, ""},
+        {"GLL with time and status from GL, north and west",
+         sentence("GLGLL,4916.45,N,12311.12,W,225444,A") + "\r\n", row("4916.45", "N", "12311.12", "W"), ""},
+        {"GLL without time or status from BD, south and west", sentence("BDGLL,3751.65,S,14507.36,W") + "\n",
+         row("3751.65", "S", "14507.36", "W"), ""},
+        {"GLL with a time and no status from GA", sentence("GAGLL,3751.65,S,14507.36,E,092750.000") + "\r\n",
+         row("3751.65", "S", "14507.36", "E"), ""},
+        {"GNS from GN, south and west",
+         sentence("GNGNS,014035.00,4332.69262,S,17235.48549,W,RR,13,0.9,25.63,11.24,,") + "\r\n",
+         row("4332.69262", "S", "17235.48549", "W"), ""},
+        {"GNS from GB whose mode has an N among other letters",
+         sentence("GBGNS,235959.99,0100.0000,N,00100.0000,E,AN") + "\r\n", row("0100.0000", "N", "00100.0000", "E"),
+         ""},
+        {"GGA from QZ with quality 6, west", sentence("QZGGA,000001,0000.5000,N,00000.5000,W,6,,,,,,,,") + "\r\n",
+         row("0000.5000", "N", "00000.5000", "W"), ""},
+        {"RMC from a talker of any two bytes", sentence("x1RMC,1,A,1234.5,N,12345.6,E") + "\r\n",
+         row("1234.5", "N", "12345.6", "E"), ""},
+        {"whole degrees and minutes, and a bare point", sentence("GPGGA,2,4807,N,01131.,E,1") + "\r\n",
+         row("4807", "N", "01131.", "E"), ""},
+        {"many leading zeros and a long fraction",
+         sentence("GPRMC,3,A," + std::string(3000, '0') + "4807.038,N,01131.0000000000000000000000000000001,E")
+             + "\r\n",
+         row(std::string(3000, '0') + "4807.038", "N", "01131.0000000000000000000000000000001", "E"), ""},
+        {"a fraction too small for a double reads as zero",
+         sentence("GPGLL,0." + std::string(400, '0') + "1,S,00000.000,W") + "\r\n", "0.000000, 0.000000\n", ""},
+        {"a value that prints as zero has no sign", sentence("GPGGA,4,0000.000018,S,00000.000018,W,1") + "\r\n",
+         "0.000000, 0.000000\n", ""},
+
+        // No fix: no row, no warning.
+        {"GGA of quality 0", sentence("GPGGA,123519,4807.038,N,01131.000,E,0,00,99.9,,M,,M,,") + "\r\n", "", ""},
+        {"GGA of empty quality", sentence("GPGGA,123519,4807.038,N,01131.000,E,,,,,,,,,") + "\r\n", "", ""},
+        {"GGA of six fields, the quality empty", sentence("GPGGA,123519,4807.038,N,01131.000,E,") + "\r\n", "", ""},
+        {"GGA before the first fix", sentence("GPGGA,,,,,,0,00,99.99,,,,,,") + "\r\n", "", ""},
+        {"RMC void", sentence("GPRMC,123519,V,4807.038,N,01131.000,E,,,230394,,") + "\r\n", "", ""},
+        {"GLL void", sentence("GPGLL,4916.45,N,12311.12,W,225444,V") + "\r\n", "", ""},
+        {"GNS of empty mode", sentence("GNGNS,014035.00,4332.69262,S,17235.48549,E,,13") + "\r\n", "", ""},
+        {"GNS of mode NN", sentence("GNGNS,014035.00,4332.69262,S,17235.48549,E,NN,00") + "\r\n", "", ""},
+        {"empty latitude", sentence("GPGGA,123519,,N,01131.000,E,1,08") + "\r\n", "", ""},
+        {"empty longitude", sentence("GPRMC,123519,A,4807.038,N,,E") + "\r\n", "", ""},
+        {"no fix is decided before the fields' form", sentence("GPGGA,123519,-4807.038,n,0113x,E,0") + "\r\n", "",
+         ""},
+
+        // Malformed: too few fields, checked before the fix.
+        {"GGA of five fields, which would have no fix", sentence("GPGGA,123519,4807.038,N,01131.000,E") + "\r\n", "",
+         warning(1, "malformed GGA sentence")},
+        {"RMC of two fields, void", sentence("GPRMC,123519,V") + "\r\n", "", warning(1, "malformed RMC sentence")},
+        {"GLL of three fields", sentence("GPGLL,4916.45,N,12311.12") + "\r\n", "",
+         warning(1, "malformed GLL sentence")},
+        {"GNS of five fields", sentence("GNGNS,014035.00,4332.69262,S,17235.48549,E") + "\r\n", "",
+         warning(1, "malformed GNS sentence")},
+        {"GGA with no field at all", sentence("GPGGA,") + "\r\n", "", warning(1, "malformed GGA sentence")},
+
+        // Checksums.
+        {"a wrong checksum", "$" + gga_body + "*48\r\n", "", warning(1, "wrong checksum")},
+        {"a wrong checksum on a sentence without a fix",
+         wrong_sentence("GPGGA,123519,4807.038,N,01131.000,E,0,00,99.9,,M,,M,,") + "\r\n", "",
+         warning(1, "wrong checksum")},
+        {"a wrong checksum on a sentence too short", wrong_sentence("GPRMC,123519,V") + "\r\n", "",
+         warning(1, "wrong checksum")},
+        {"one checksum digit", "$" + gga_body + "*4\r\n", "", warning(1, "wrong checksum")},
+        {"one checksum digit at the end of the input", "$" + gga_body + "*4", "", warning(1, "wrong checksum")},
+        {"a checksum digit that is no hex digit", "$" + gga_body + "*G1\r\n", "", warning(1, "wrong checksum")},
+        {"a checksum's second byte no hex digit", "$" + gga_body + "*4 7\r\n", "", warning(1, "wrong checksum")},
+        {"a star alone", "$" + gga_body + "*\r\n", "", warning(1, "wrong checksum")},
+        {"lower-case hex digits", "$" + rmc_body + "*6a\r\n", munich, ""},
+        {"no star on a line that ends with CR LF", "$" + gga_body + "\r\n", munich, ""},
+        {"no star on a line that ends with LF", "$BDGLL,3751.65,S,14507.36,W\n", row("3751.65", "S", "14507.36", "W"),
+         ""},
+        {"a last line with a checksum and no newline", gga_line, munich, ""},
+        {"a last line cut short", sydney_record + "\n$GPGGA,123519,48", sydney, warning(2, "sentence cut short")},
+        {"a whole last line without a checksum or newline", "$" + gga_body, "", warning(1, "sentence cut short")},
+        {"text after the checksum is ignored", gga_line + ",9999.9,X*00 more\r\n", munich, ""},
+        {"the first star counts", [] {
+             const std::string fields = "GPGGA,123519,4807.038,N,01131.000,E,1";
+             const std::string to_second = fields + "*" + hex(checksum_of(fields) ^ 0x10u) + ",08";
+             return "$" + to_second + "*" + hex(checksum_of(to_second)) + "\r\n";
+         }(),
+         "", warning(1, "wrong checksum")},
+
+        // Lines that make nothing, and lines beginning with '$' or '!' are
+        // never records.
+        {"sentences that are not position sentences",
+         sentence("GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1") + "\r\n"
+             + sentence("GPGSV,2,1,08,01,40,083,46,02,17,308,41,12,07,344,39,14,22,228,45") + "\r\n"
+             + sentence("GPVTG,054.7,T,034.4,M,005.5,N,010.2,K") + "\r\n"
+             + sentence("GPZDA,201530.00,04,07,2002,00,00") + "\r\n" + sentence("PGRME,15.0,M,45.0,M,25.0,M")
+             + "\r\n" + sentence("PAGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,") + "\r\n"
+             + sentence("GPGGAX,123519,4807.038,N,01131.000,E,1") + "\r\n"
+             + sentence("GPgga,123519,4807.038,N,01131.000,E,1") + "\r\n" + sentence("GPGGA") + "\r\n"
+             + wrong_sentence("GPGSV,3,1,11") + "\r\n" + "!AIVDM,1,1,,B,177KQJ5000G?tO`K>RA1wUbN0TKH,0*5C\r\n"
+             + "!" + sydney_record + "\r\n" + "$" + sydney_record + "\r\n" + "$\r\n" + "$GPGSV,3,1,1",
+         "", ""},
+        {"a blank before '$' makes a record", " " + gga_line + "\r\n", record_row(" " + gga_line),
+         warning(1, "no number in the latitude field")
+             + warning(1, "more digits after the number in the longitude field")},
+
+        // One row per fix.
+        {"GGA and RMC of one fix", gga_line + "\r\n" + sentence(rmc_body) + "\r\n", munich, ""},
+        {"GGA, RMC and GLL of one fix",
+         gga_line + "\r\n" + sentence(rmc_body) + "\r\n" + sentence("GPGLL,4807.038,N,01131.000,E,123519,A") + "\r\n",
+         munich, ""},
+        {"equal values written otherwise, by another talker",
+         gga_line + "\r\n" + sentence("GNRMC,123519,A,4807.0380,N,1131.0,E,,,230394,,") + "\r\n", munich, ""},
+        {"another time", gga_line + "\r\n" + sentence("GPRMC,123520,A,4807.038,N,01131.000,E,,,,,") + "\r\n",
+         munich + munich, ""},
+        {"the same time written otherwise",
+         gga_line + "\r\n" + sentence("GPRMC,123519.00,A,4807.038,N,01131.000,E,,,,,") + "\r\n", munich + munich, ""},
+        {"another value", gga_line + "\r\n" + sentence("GPRMC,123519,A,4807.038,N,01131.001,E,,,,,") + "\r\n",
+         munich + row("4807.038", "N", "01131.001", "E"), ""},
+        {"values that differ in their sign only",
+         sentence("GPGGA,5,0000.000018,N,00001.000,E,1") + "\r\n" + sentence("GPRMC,5,A,0000.000018,S,00001.000,E")
+             + "\r\n",
+         row("0000.000018", "N", "00001.000", "E") + row("0000.000018", "S", "00001.000", "E"), ""},
+        {"a fixed-column row between",
+         gga_line + "\r\n" + "4807.0380,01131.0000\r\n" + sentence(rmc_body) + "\r\n",
+         munich + record_row("4807.0380,01131.0000") + munich, ""},
+        {"lines without a row between",
+         gga_line + "\r\n\r\n   \r\n" + sentence("GPGSV,2,1,08,01,40,083,46,02,17,308,41,12,07,344,39,14,22,228,45")
+             + "\r\n" + sentence("GPRMC,123519,V,,,,,,,230394,,") + "\r\n" + wrong_sentence(rmc_body) + "\r\n"
+             + sentence("GPGGA,123519") + "\r\n" + "!AIVDM,1,1,,B,177KQJ5000G?tO`K>RA1wUbN0TKH,0*5C\r\n"
+             + sentence(rmc_body) + "\r\n",
+         munich, warning(6, "wrong checksum") + warning(7, "malformed GGA sentence")},
+        {"GLL without a time after GGA with an empty one",
+         sentence("GPGGA,,4807.038,N,01131.000,E,1") + "\r\n" + sentence("GPGLL,4807.038,N,01131.000,E") + "\r\n",
+         munich, ""},
+        {"GLL without a time after GGA with one", gga_line + "\r\n" + sentence("GPGLL,4807.038,N,01131.000,E") + "\r\n",
+         munich + munich, ""},
+        {"only the row before counts",
+         gga_line + "\r\n" + sentence("GPGGA,123520,4807.039,N,01131.000,E,1") + "\r\n" + gga_line + "\r\n",
+         munich + row("4807.039", "N", "01131.000", "E") + munich, ""},
+
+        // Sentences among records, the byte-order mark.
+        {"records and sentences in input order",
+         sydney_record + "\n"
+             + sentence("GNRMC,081836,A,3351.1234,S,15112.3456,E,000.0,360.0,130998,011.3,E") + "\r\n"
+             + sydney_record + "\r\n" + gga_line + "\r\n" + "4807.0380,01131.0000\n",
+         sydney + sydney + sydney + munich + "-48.117300, 11.516667\n", ""},
+        {"a byte-order mark before a sentence", "\xEF\xBB\xBF" + gga_line + "\r\n", munich, ""},
+        {"a byte-order mark before a record", "\xEF\xBB\xBF" + sydney_record + "\r\n", sydney, ""},
+        {"a byte-order mark on the second line is text", gga_line + "\r\n\xEF\xBB\xBF" + gga_line + "\r\n",
+         munich + record_row("\xEF\xBB\xBF" + gga_line),
+         warning(2, "no number in the latitude field")
+             + warning(2, "more digits after the number in the longitude field")},
+
+        // Long lines: the checksum must lie in the first 4096 bytes.
+        {"a checksum ending at byte 4096 of a longer line",
+         sentence(long_body(4093)) + std::string(1000, 'x') + "\r\n", munich, ""},
+        {"a star at byte 4095 of a longer line", sentence(long_body(4094)) + std::string(1000, 'x') + "\r\n", "",
+         warning(1, "malformed GGA sentence")},
+        {"4096 bytes without a star", "$" + long_body(4096) + "\n", munich, ""},
+        {"4096 bytes without a star and CR LF", "$" + long_body(4096) + "\r\n", munich, ""},
+        {"4097 bytes without a star", "$" + long_body(4097) + "\r\n", "", warning(1, "malformed GGA sentence")},
+        {"a wrong checksum early in a long line", "$" + gga_body + "*48" + std::string(5000, 'x') + "\n", "",
+         warning(1, "wrong checksum")},
+        {"long lines of other kinds are counted",
+         sentence("GPGSV,2,1,08," + std::string(10000, '1')) + "\r\n" + sydney_record + std::string(6000, 'x') + "\n"
+             + sentence("GPGGA,1,2") + "\r\n",
+         sydney, warning(3, "malformed GGA sentence")},
+    };
+
+    // Latitude and longitude fields and hemispheres of every wrong form.
+    const std::string too_large = "1" + std::string(399, '0');
+    for (const std::string& latitude : {std::string("-4807.038"), std::string("+4807.038"), std::string(" 4807.038"),
+                                        std::string("4807.038 "), std::string("4.807038e3"), std::string("48O7.038"),
+                                        std::string("0x12"), std::string(".5"), std::string("4807.0.38"), too_large,
+                                        std::string("inf")}) {
+        cases.push_back({"latitude '" + (latitude == too_large ? "1 and 399 zeros" : latitude) + "'",
+                         sentence("GPGGA,123519," + latitude + ",N,01131.000,E,1") + "\r\n", "",
+                         warning(1, "malformed GGA sentence")});
+    }
+    for (const std::string& longitude : {std::string("-01131.000"), std::string("1131.000E"), std::string("11 31"),
+                                         std::string("1131e1"), too_large}) {
+        cases.push_back({"longitude '" + (longitude == too_large ? "1 and 399 zeros" : longitude) + "'",
+                         sentence("GPRMC,123519,A,4807.038,N," + longitude + ",E") + "\r\n", "",
+                         warning(1, "malformed RMC sentence")});
+    }
+    for (const char* hemisphere : {"n", "NS", "", "E", " N"}) {
+        cases.push_back({std::string("latitude hemisphere '") + hemisphere + "'",
+                         sentence(std::string("GPGLL,4916.45,") + hemisphere + ",12311.12,W,225444,A") + "\r\n", "",
+                         warning(1, "malformed GLL sentence")});
+    }
+    for (const char* hemisphere : {"w", "EW", "", "N"}) {
+        cases.push_back({std::string("longitude hemisphere '") + hemisphere + "'",
+                         sentence(std::string("GNGNS,014035.00,4332.69262,S,17235.48549,") + hemisphere + ",A")
+                             + "\r\n",
+                         "", warning(1, "malformed GNS sentence")});
+    }
+
+    // Across the reader's whole block: a merged pair, a long sentence and a
+    // cut-short one straddle its end.
+    const int records = static_cast<int>(input_block_size / 21) - 1;
+    cases.push_back({"sentences across the block's end",
+                     repeated(sydney_record + "\n", records) + gga_line + "\r\n" + sentence(rmc_body) + "\r\n"
+                         + sentence(long_body(4093)) + std::string(200000, 'x') + "\r\n" + "$" + gga_body,
+                     repeated(sydney, records) + munich + munich, warning(records + 4, "sentence cut short")});
+    return cases;
+}
+
+// The helper's checksums are those that receivers write.
+TEST(Sentences, TheTestsChecksumsAreThoseOfKnownSentences)
+{
+    EXPECT_EQ(sentence(gga_body), gga_line);
+    EXPECT_EQ(sentence(rmc_body), "$" + rmc_body + "*6A");
+    EXPECT_EQ(sentence("GPGLL,4916.45,N,12311.12,W,225444,A"), "$GPGLL,4916.45,N,12311.12,W,225444,A*31");
+    EXPECT_EQ(sentence(long_body(4093)).find('*'), 4093u);
+}
+
+TEST(Sentences, EachCaseGivesItsRowsAndWarnings)
+{
+    for (const sentence_case& c : sentence_cases()) {
+        SCOPED_TRACE(c.what);
+        const run_result result = run(c.input, {}, "track.nmea");
+        EXPECT_TRUE(same_lines(result.report, header + c.rows));
+        EXPECT_TRUE(same_lines(result.warnings, c.warnings));
+    }
+}
+
+TEST(Sentences, TheSameInSmallPieces)
+{
+    const std::vector<std::vector<std::size_t>> piece_sizes = {{1}, {3}, {7}, {64}, {4093, 1, 2, 5}};
+    for (const sentence_case& c : sentence_cases()) {
+        for (const std::vector<std::size_t>& pieces : piece_sizes) {
+            SCOPED_TRACE(c.what + " in pieces of " + std::to_string(pieces[0]));
+            const run_result result = run(c.input, pieces, "track.nmea");
+            EXPECT_TRUE(same_lines(result.report, header + c.rows));
+            EXPECT_TRUE(same_lines(result.warnings, c.warnings));
+        }
+    }
+}
+
+} // namespace
