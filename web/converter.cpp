@@ -16,9 +16,14 @@
 //   each chunk ending with a row's newline (the writer hands on its buffer
 //   before a row that would not fit, never inside one). A chunk that breaks
 //   this stops the conversion (report_cut_inside_a_row).
-// - the warnings are handed on in chunks that may end anywhere, inside a
-//   line too, so they are read here a byte at a time, in a state kept from
-//   one chunk to the next.
+// - the warnings are handed on in chunks of whole warnings, each ending with
+//   a warning's newline, but for a warning longer than a chunk (a name of
+//   64 KiB or more), which goes in full chunks and a last one. So a chunk
+//   that ends inside a warning is a full one; one that is not stops the
+//   conversion (warnings_cut_short). They are read here a byte at a time,
+//   in a state kept from one chunk to the next, so that such a long warning
+//   reads right too, and the worker keeps the chunks' bytes as they come,
+//   never decoding a chunk alone.
 // - the listener hears of a batch's rows after the writer has taken them,
 //   and the writer hands on at most one chunk within a batch (a chunk holds
 //   more rows than a batch), so when a chunk arrives every row of the chunks
@@ -81,6 +86,7 @@ struct conversion_summary {
     std::uint64_t warned_lines; // input lines named by one warning or more
     bool read_failed;
     bool report_cut_inside_a_row;
+    bool warnings_cut_short;
     bool rows_told_late;
     int kind_count;
     warning_kind kinds[most_kinds];
@@ -246,6 +252,11 @@ bool write_warning_text(void* context, const char* data, std::size_t size)
             break;
         }
     }
+    const bool between_warnings = reading->part == warning_part::name && reading->name_left == state->name_length;
+    if (!between_warnings && size != output_buffer_size) {
+        state->summary->warnings_cut_short = true;
+        return false;
+    }
     return write_warnings(data, static_cast<int>(size), static_cast<int>(shown)) != 0;
 }
 
@@ -294,6 +305,8 @@ __attribute__((export_name("summary_broken_promise"))) const char* summary_broke
 {
     if (s->report_cut_inside_a_row)
         return "a report chunk ended inside a row";
+    if (s->warnings_cut_short)
+        return "a warnings chunk ended inside a warning";
     if (s->rows_told_late)
         return "the rows of a report chunk were told of too late";
     return nullptr;

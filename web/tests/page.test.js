@@ -270,5 +270,21 @@ test('warnings are whole across chunks, a file chosen early waits, and the same 
     await page.waitForSelector('#results:not([hidden])');
     assert.match(await page.textContent('#status'), /does not look like positions/);
     assert.strictEqual(await page.evaluate(() => document.getElementById('file-input').value), '');
+
+    // A name longer than a chunk of the warnings (no file system has one,
+    // but a dropped File may): each warning goes in pieces, and still reads
+    // whole, as the program writes it.
+    const huge_name = 'n'.repeat(70000) + '.txt';
+    await page.evaluate((name) => {
+        const transfer = new DataTransfer();
+        transfer.items.add(new File(['Y\n3351.1234,15112.3456\n\u00ff\n'], name));
+        document.getElementById('drop-zone').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true }));
+    }, huge_name);
+    await page.waitForFunction((name) => document.getElementById('status').textContent.startsWith(name.slice(0, 100))
+        && !document.getElementById('results').hidden, huge_name);
+    const huge_native = run_native(scratch_file('huge.txt', Buffer.from('Y\n3351.1234,15112.3456\n\u00ff\n', 'utf8')));
+    assert.deepStrictEqual((await page.textContent('#warnings')).split('\n'),
+                           huge_native.stderr.trim().split('\n').map((line) => line.replace(/^input\.txt:/, huge_name + ':')));
+    assert.strictEqual(huge_native.stderr.trim().split('\n').length, 4);
     await page.close();
 });
