@@ -117,6 +117,56 @@ test('a small file: its warnings as the program gives them, the rows with one le
     await page.close();
 });
 
+// A receiver's log: position sentences of each type with checksums, the
+// same fix told by GGA and RMC, other sentences, fixes missing, a wrong
+// checksum, a malformed sentence, fixed-column records among them and a last
+// sentence cut short. The report and the warnings are the program's; every
+// row is a position, so all are plotted.
+test('a receiver\'s NMEA log: the same report and warnings as the program, every row plotted', async () => {
+    const sentence = (body) => '$' + body + '*' + [...body].reduce((x, c) => x ^ c.charCodeAt(0), 0)
+        .toString(16).toUpperCase().padStart(2, '0');
+    const lines = [];
+    for (let i = 0; i < 2000; ++i) {
+        const time = String(120000 + i);
+        const minutes = (7.038 + i * 0.001).toFixed(3).padStart(6, '0');
+        const east = (31 + i * 0.0007).toFixed(4).padStart(7, '0');
+        lines.push(sentence('GPGGA,' + time + ',48' + minutes + ',N,011' + east + ',E,1,08,0.9,545.4,M,46.9,M,,'));
+        lines.push(sentence('GPRMC,' + time + ',A,48' + minutes + ',N,011' + east + ',E,022.4,084.4,230394,003.1,W'));
+        switch (i % 50) {
+        case 3: lines.push(sentence('GNGLL,48' + minutes + ',N,011' + east + ',E,' + time + '.5,A')); break;
+        case 7: lines.push(sentence('GPGSV,3,1,11,03,03,111,00,04,15,270,00,06,01,010,00,13,06,292,00')); break;
+        case 11: lines.push(sentence('PGRME,15.0,M,45.0,M,25.0,M')); break;
+        case 13: lines.push(sentence('GPGGA,' + time + ',,,,,0,00,,,M,,M,,')); break;
+        case 17: lines.push(sentence('GPRMC,' + time + ',A,48' + minutes + ',N,011' + east + ',E,0,0,230394,,').slice(0, -2) + '00'); break;
+        case 19: lines.push(sentence('GPGLL,4807.038,X,01131.000,E')); break;
+        case 23: lines.push('3351.1234,15112.3456'); break;
+        case 29: lines.push(sentence('GAGNS,' + time + ',48' + minutes + ',N,011' + east + ',E,AN,08,0.9,545.4,46.9,,')); break;
+        case 31: lines.push('!AIVDM,1,1,,A,13aEOK?P00PD2wVMdLDRhgvL289?,0*26'); break;
+        }
+    }
+    const file = scratch_file('drive.nmea', Buffer.from('\ufeff' + lines.join('\r\n') + '\r\n$GPGGA,135959,4808.000,N,01132.000,E,1'));
+    const native = run_native(file);
+    const page = await open_page(browser, page_url());
+    const status = await convert(page, file);
+    const report = await download_report(page);
+    assert.strictEqual(report.name, 'drive.csv');
+    assert.ok(report.bytes.equals(native.stdout), 'the downloaded report differs from the program\'s');
+    const program_warnings = native.stderr.trim().split('\n');
+    assert.deepStrictEqual((await page.textContent('#warnings')).split('\n'),
+                           program_warnings.map((line) => line.replace(/^input\.txt:/, 'drive.nmea:')));
+    assert.deepStrictEqual([...new Set(program_warnings.map((line) => line.replace(/^[^ ]+ /, '')))].sort(),
+                           ['malformed GLL sentence', 'sentence cut short', 'wrong checksum']);
+    const rows = report_rows(native.stdout);
+    // One row a fix (GGA and RMC tell the same one), a GLL of another time
+    // and the records: 2,000 + 40 + 40, all of them positions.
+    assert.strictEqual(rows.length, 2080);
+    assert.strictEqual(status, 'drive.nmea converted: 2,080 records.');
+    assert.strictEqual(await page.getAttribute('#plot path.track', 'data-points'), '2080');
+    assert.deepStrictEqual(rows[0], [48.1173, 11.516667]);
+    assert.deepStrictEqual(page.page_errors, []);
+    await page.close();
+});
+
 // Files that are not positions: NMEA-like lines the fixed columns cannot
 // read, a binary file and a file of nothing but numbers out of range each get
 // the plain message and the first warnings, and no "converted"; a header
