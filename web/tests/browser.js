@@ -7,6 +7,7 @@
 const { chromium } = require('playwright-core');
 const { execFileSync, spawnSync } = require('node:child_process');
 const fs = require('node:fs');
+const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 
@@ -136,6 +137,41 @@ function run_native(file) {
     return { stdout: run.stdout, stderr: run.stderr.toString(), status: run.status };
 }
 
+// The page's folder served over HTTP on a port of the loopback, as a plain
+// static server serves it: { url, close }.
+async function serve_page(folder = page_folder) {
+    const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css' };
+    const server = http.createServer((request, response) => {
+        const file = path.join(folder, decodeURIComponent(new URL(request.url, 'http://x').pathname));
+        fs.readFile(file, (error, data) => {
+            response.writeHead(error ? 404 : 200, { 'content-type': types[path.extname(file)] || 'application/octet-stream' });
+            response.end(error ? '' : data);
+        });
+    });
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    return { url: 'http://127.0.0.1:' + server.address().port + '/index.html', close: () => server.close() };
+}
+
+// For a page's init: the browser's save dialog answered with a file of the
+// page's own origin storage, named as the page suggests (a test cannot
+// click through the dialog itself).
+function save_into_origin_storage() {
+    window.showSaveFilePicker = async ({ suggestedName }) => {
+        const folder = await navigator.storage.getDirectory();
+        return folder.getFileHandle(suggestedName, { create: true });
+    };
+}
+
+// A file that the page saved in its origin storage: its size and SHA-256.
+function saved_file(page, name) {
+    return page.evaluate(async (name) => {
+        const folder = await navigator.storage.getDirectory();
+        const file = await (await folder.getFileHandle(name)).getFile();
+        const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', await file.arrayBuffer()));
+        return { size: file.size, sha256: [...digest].map((byte) => byte.toString(16).padStart(2, '0')).join('') };
+    }, name);
+}
+
 function scratch_file(name, bytes) {
     const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'page-'));
     const file = path.join(folder, name);
@@ -144,4 +180,4 @@ function scratch_file(name, bytes) {
 }
 
 module.exports = { root, page_folder, launch, open_page, page_url, convert, download, download_report, report_rows, record,
-                   ogrinfo, gpx_schema, geod_steps, run_native, scratch_file };
+                   ogrinfo, gpx_schema, geod_steps, run_native, scratch_file, save_into_origin_storage, saved_file, serve_page };

@@ -8,7 +8,6 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
-const http = require('node:http');
 const path = require('node:path');
 const browser_helpers = require('./browser.js');
 const { launch, open_page, page_url, convert, download, download_report, report_rows, run_native, scratch_file, root } = browser_helpers;
@@ -210,18 +209,40 @@ test('files that are not positions say so; empty, blank and one-record files say
     await page.close();
 });
 
+// Where the browser can save to a file, the report goes straight there as
+// it is made, in several parts, with no Blob: the file holds the program's
+// bytes, and the track is drawn from it.
+test('the report saved to a file as it converts: the program\'s bytes', async () => {
+    const file = scratch_file('saved track.txt', Buffer.from(Array.from({ length: 800000 },
+        (_, i) => browser_helpers.record(-33.85 - (i % 1000) * 1e-5, 151.2 + Math.floor(i / 1000) * 1e-5)).join('')));
+    const native = run_native(file);
+    assert.ok(native.stdout.length > 2 * (1 << 23), 'the report spans several parts');
+    // The origin storage needs an origin: the page is served.
+    const server = await browser_helpers.serve_page();
+    const page = await open_page(browser, server.url, { init: browser_helpers.save_into_origin_storage });
+    await page.check('#save-to-file');
+    await page.setInputFiles('#file-input', file);
+    assert.strictEqual(await page.textContent('#save-name'), 'saved track.csv');
+    await page.click('#save-button');
+    await page.waitForSelector('#results:not([hidden])', { timeout: 120000 });
+    assert.strictEqual(await page.textContent('#status'), 'saved track.txt converted: 800,000 records.');
+    assert.strictEqual(await page.textContent('#saved-note'), 'The report was written to saved track.csv.');
+    assert.ok(await page.isHidden('#download'));
+    const saved = await browser_helpers.saved_file(page, 'saved track.csv');
+    assert.strictEqual(saved.size, native.stdout.length);
+    assert.strictEqual(saved.sha256, require('node:crypto').createHash('sha256').update(native.stdout).digest('hex'));
+    const plotted = await page.$eval('#summary', (summary) => [...summary.querySelectorAll('dt')]
+        .find((dt) => dt.textContent === 'Plotted').nextElementSibling.textContent);
+    assert.strictEqual(plotted, '800,000 positions');
+    assert.deepStrictEqual(page.page_errors, []);
+    await page.close();
+    server.close();
+});
+
 test('served by a plain static server, the page works the same and asks nothing elsewhere', async () => {
-    const types = { '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css' };
-    const server = http.createServer((request, response) => {
-        const file = path.join(browser_helpers.page_folder, decodeURIComponent(new URL(request.url, 'http://x').pathname));
-        fs.readFile(file, (error, data) => {
-            response.writeHead(error ? 404 : 200, { 'content-type': types[path.extname(file)] || 'application/octet-stream' });
-            response.end(error ? '' : data);
-        });
-    });
-    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    const server = await browser_helpers.serve_page();
     try {
-        const page = await open_page(browser, 'http://127.0.0.1:' + server.address().port + '/index.html');
+        const page = await open_page(browser, server.url);
         const sample = path.join(root, 'examples', 'input.txt');
         await convert(page, sample);
         assert.ok((await download_report(page)).bytes.equals(run_native(sample).stdout));
