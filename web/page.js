@@ -551,6 +551,13 @@
                                   tick.label + (tick.value < 0 ? 'S' : tick.value > 0 ? 'N' : '')));
             }
             area.append(grid, labels);
+            // A label that would run past the plot's edge (the last
+            // longitude's, on a narrow screen) is left out; its line stays.
+            for (const label of [...labels.children]) {
+                const box = label.getBBox();
+                if (box.x < 0 || box.x + box.width > size.width)
+                    label.remove();
+            }
             area.append(svg('text', { x: margin.left + room.width / 2, y: size.height - 6, class: 'axis', 'text-anchor': 'middle' },
                             'longitude'));
             area.append(svg('text', { x: 14, y: margin.top + room.height / 2, class: 'axis', 'text-anchor': 'middle',

@@ -286,5 +286,14 @@ test('readable: above the fold at 1280x800, plot texts of 11 px or more on a pho
     assert.ok(sizes.every((size) => size >= 11), sizes.join(' '));
     const width = await phone.$eval('#plot', (p) => p.getBoundingClientRect().right);
     assert.ok(width <= 390, 'the plot fits the phone: ' + width);
+    // And no text runs past the plot's edges.
+    const outside = await phone.$$eval('#plot text', (texts) => {
+        const plot = document.getElementById('plot').getBoundingClientRect();
+        return texts.filter((t) => {
+            const box = t.getBoundingClientRect();
+            return box.left < plot.left - 0.5 || box.right > plot.right + 0.5;
+        }).map((t) => t.textContent);
+    });
+    assert.deepStrictEqual(outside, []);
     await phone.close();
 });
