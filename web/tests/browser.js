@@ -26,13 +26,13 @@ function chromium_path() {
     return execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser'], { encoding: 'utf8' }).trim();
 }
 
+// This machine's network is closed: no background requests at all.
+const browser_arguments = ['--disable-background-networking', '--disable-component-update', '--disable-sync',
+                           '--no-first-run', '--disable-quic',
+                           ...(process.env.CHROMIUM_FLAGS ? process.env.CHROMIUM_FLAGS.split(' ') : [])];
+
 async function launch() {
-    return chromium.launch({
-        executablePath: chromium_path(),
-        // This machine's network is closed: no background requests at all.
-        args: ['--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
-               '--disable-quic', ...(process.env.CHROMIUM_FLAGS ? process.env.CHROMIUM_FLAGS.split(' ') : [])],
-    });
+    return chromium.launch({ executablePath: chromium_path(), args: browser_arguments });
 }
 
 // A page of the browser with every request that leaves the page's own
@@ -179,5 +179,5 @@ function scratch_file(name, bytes) {
     return file;
 }
 
-module.exports = { root, page_folder, launch, open_page, page_url, convert, download, download_report, report_rows, record,
+module.exports = { root, page_folder, native_program, chromium_path, browser_arguments, launch, open_page, page_url, convert, download, download_report, report_rows, record,
                    ogrinfo, gpx_schema, geod_steps, run_native, scratch_file, save_into_origin_storage, saved_file, serve_page };
