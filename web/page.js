@@ -87,9 +87,12 @@
             stop_job();
             say('The conversion failed: ' + message);
         };
-        const hand_on = (part) => {
+        const hand_on = (part, bytes = null) => {
             current.parts.push(part);
-            current.track.postMessage({ kind: 'part', part });
+            if (bytes !== null)
+                current.track.postMessage({ kind: 'part', part, bytes }, [bytes.buffer]);
+            else
+                current.track.postMessage({ kind: 'part', part });
         };
         // The length is measured once the conversion is done, so that its
         // workers never take a core from it: as many as there are cores to
@@ -119,7 +122,7 @@
                 }
             } else if (message.kind === 'part') {
                 if (message.part.blob)
-                    hand_on(message.part);
+                    hand_on(message.part, message.bytes);
                 else
                     current.parts.push(message.part); // read back from the file once it is written
             } else if (message.kind === 'done') {

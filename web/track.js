@@ -108,9 +108,11 @@ function track_worker(geographiclib_geodesic) {
         box[3] = Math.max(box[3], longitude);
     };
 
-    function keep_part(part) {
+    // The part's bytes come with it while the conversion runs; a part read
+    // back from a saved file comes without.
+    function keep_part(part, given) {
         parts.push(part);
-        const bytes = part_bytes(part);
+        const bytes = given ? (part.header ? given.subarray(given.indexOf(10) + 1) : given) : part_bytes(part);
         // A block starts at the first position at or after every
         // block_rows-th row of a part.
         let block_number = -1;
@@ -383,7 +385,7 @@ function track_worker(geographiclib_geodesic) {
         const message = event.data;
         try {
             if (message.kind === 'part') {
-                keep_part(message.part);
+                keep_part(message.part, message.bytes);
             } else if (message.kind === 'end') {
                 self.postMessage(track_summary());
             } else if (message.kind === 'view') {

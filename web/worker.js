@@ -100,8 +100,15 @@ function conversion_worker() {
             }
             const part = { index: part_count, start: part_start, end: part_start + gathered_size,
                            first_row: part_first_row, rows: gathered_rows, header: part_start === 0, warned };
+            // The part's bytes go with it, given away (the Blob holds its own
+            // copy), so that the track's worker reads the rows without a trip
+            // through the browser's Blob store, which would slow this
+            // worker's reading of the file.
             const finish = () => {
-                self.postMessage({ kind: 'part', part });
+                if (part.blob)
+                    self.postMessage({ kind: 'part', part, bytes }, [bytes.buffer]);
+                else
+                    self.postMessage({ kind: 'part', part });
                 return true;
             };
             ++part_count;

@@ -12,7 +12,8 @@
 // shown (the report's Blob complete, the track's sample drawn); the length
 // of the track, measured by other workers, may come later, and its time is
 // given too. Memory is the peak resident size of the browser's renderer,
-// which runs the page and its workers, sampled every 20 ms.
+// which runs the page and its workers, sampled every 20 ms, up to the
+// results and up to the end (the length measured).
 'use strict';
 const fs = require('node:fs');
 const os = require('node:os');
@@ -50,6 +51,7 @@ async function time_page(folder, file) {
     await page.setInputFiles('#file-input', file);
     await page.waitForSelector('#results:not([hidden])', { timeout: 3600000 });
     const seconds = Number(process.hrtime.bigint() - started) / 1e9;
+    const results_peak = peak;
     let length_seconds = null;
     if (await page.$('#track-length') !== null) {
         await page.waitForSelector('#track-length[data-metres]', { timeout: 3600000 });
@@ -60,7 +62,7 @@ async function time_page(folder, file) {
     const terms = await page.locator('#summary dt').allTextContents();
     const worker = facts[terms.indexOf('Time taken')];
     await browser.close();
-    return { seconds, length_seconds, worker, peak, rows: facts[0] };
+    return { seconds, length_seconds, worker, peak, results_peak, rows: facts[0] };
 }
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -108,7 +110,8 @@ async function main() {
                     + `(runs: ${list.map((r) => r.seconds.toFixed(2)).join(', ')}); worker: ${list.map((r) => r.worker).join(', ')}`);
         if (list[0].length_seconds !== null)
             console.log(`  the track's length shown after ${median(list.map((r) => r.length_seconds)).toFixed(3)} s`);
-        console.log(`  renderer's peak memory: ${(median(list.map((r) => r.peak)) / 1024).toFixed(0)} MiB`);
+        console.log(`  renderer's peak memory: ${(median(list.map((r) => r.results_peak)) / 1024).toFixed(0)} MiB to the results, `
+                    + `${(median(list.map((r) => r.peak)) / 1024).toFixed(0)} MiB to the end`);
     }
 }
 
