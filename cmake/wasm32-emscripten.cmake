@@ -15,3 +15,8 @@ set(CMAKE_CXX_LINKER_LAUNCHER env NODE_PATH=/usr/share/nodejs)
 
 find_program(NODE node REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${NODE})
+
+# WebAssembly SIMD, onto which Emscripten maps the SSSE3 intrinsics of the
+# record path's vector way: the page converts a sixth faster (measured with
+# web/tests/speed.js). Chromium, Firefox, Safari and Node.js all run it.
+set(CMAKE_CXX_FLAGS_INIT "-msimd128 -mssse3")

@@ -173,8 +173,8 @@ struct in_words {
 #if HAVE_VECTOR_PATH
 struct in_vectors {
     using shapes = record_shapes;
-    __attribute__((target("ssse3"))) static void start(shapes* known) { start_record_shapes(known); }
-    __attribute__((target("ssse3"))) static bool read(const field_text& field, usual_number* number,
+    VECTOR_CODE static void start(shapes* known) { start_record_shapes(known); }
+    VECTOR_CODE static bool read(const field_text& field, usual_number* number,
                                                       usual_field_shape* shape, int* end)
     {
         const bool usual = read_usual_field_in_vectors(field.text, field.length, number, shape);
@@ -182,14 +182,14 @@ struct in_vectors {
         return usual;
     }
     using numbers = record_numbers;
-    __attribute__((target("ssse3"))) static std::size_t read_known(const shapes& known, const char* text,
+    VECTOR_CODE static std::size_t read_known(const shapes& known, const char* text,
                                                                    numbers* read)
     {
         return read_known_record(known, text, read);
     }
     // Both fields rounded at once into a whole row, or, where either lies
     // halfway or carries a degree, added one by one.
-    __attribute__((target("ssse3"))) static void add_known(record_batch* batch, int row, const numbers& read)
+    VECTOR_CODE static void add_known(record_batch* batch, int row, const numbers& read)
     {
         const int zero = _mm_movemask_epi8(_mm_cmpeq_epi32(read.lanes, _mm_setzero_si128()));
         __m128i parts = read.lanes;
@@ -207,7 +207,7 @@ struct in_vectors {
         add_usual_value(batch, 2 * row, latitude, shown_sign::negated);
         add_usual_value(batch, 2 * row + 1, longitude, shown_sign::as_converted);
     }
-    __attribute__((target("ssse3"))) static void learn(shapes* known, const char* text, const record_line& line,
+    VECTOR_CODE static void learn(shapes* known, const char* text, const record_line& line,
                                                        const usual_field_shape& latitude,
                                                        const usual_field_shape& longitude)
     {

@@ -54,18 +54,18 @@ constexpr byte_tables make_byte_tables()
 
 inline constexpr byte_tables tables = make_byte_tables();
 
-__attribute__((target("ssse3"))) inline __m128i load_sixteen(const void* bytes)
+VECTOR_CODE inline __m128i load_sixteen(const void* bytes)
 {
     return _mm_loadu_si128(static_cast<const __m128i*>(bytes));
 }
 
-__attribute__((target("ssse3"))) inline unsigned bytes_equal(__m128i bytes, char c)
+VECTOR_CODE inline unsigned bytes_equal(__m128i bytes, char c)
 {
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(c))));
 }
 
 // Ones in every byte that is a digit, given the bytes less '0'.
-__attribute__((target("ssse3"))) inline __m128i digit_bytes(__m128i values)
+VECTOR_CODE inline __m128i digit_bytes(__m128i values)
 {
     return _mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values);
 }
@@ -74,13 +74,13 @@ __attribute__((target("ssse3"))) inline __m128i digit_bytes(__m128i values)
 
 // The bytes of a field of that shape that are its number's digits (a mask),
 // and the byte shuffle that puts them in place.
-__attribute__((target("ssse3"))) inline __m128i digit_selection(const usual_field_shape& shape)
+VECTOR_CODE inline __m128i digit_selection(const usual_field_shape& shape)
 {
     using namespace usual_field_detail;
     return _mm_andnot_si128(load_sixteen(tables.first_bytes[shape.start]), load_sixteen(tables.first_bytes[shape.end]));
 }
 
-__attribute__((target("ssse3"))) inline __m128i digit_placement(const usual_field_shape& shape)
+VECTOR_CODE inline __m128i digit_placement(const usual_field_shape& shape)
 {
     return usual_field_detail::load_sixteen(usual_field_detail::tables.digit_shuffles[shape.point]);
 }
@@ -90,7 +90,7 @@ __attribute__((target("ssse3"))) inline __m128i digit_placement(const usual_fiel
 // into one number (the lanes hold at most 9999, 16 bits). Lanes 0 and 1 hold
 // the first field's minutes in millionths and whole degrees, lanes 2 and 3
 // the second's.
-__attribute__((target("ssse3"))) inline __m128i combined_digits(__m128i first, __m128i second)
+VECTOR_CODE inline __m128i combined_digits(__m128i first, __m128i second)
 {
     const __m128i digit_pairs = _mm_set1_epi16(1 << 8 | 10);
     const __m128i pair_pairs = _mm_set1_epi32(1 << 16 | 100);
@@ -104,7 +104,7 @@ __attribute__((target("ssse3"))) inline __m128i combined_digits(__m128i first, _
 // 0 and 2 become the minutes' shares in millionths, lanes 1 and 3 keep the
 // whole degrees. False when either field lies halfway, or carries a whole
 // degree (the lanes then hold nothing of use).
-__attribute__((target("ssse3"))) inline bool round_minutes_in_vectors(__m128i* lanes)
+VECTOR_CODE inline bool round_minutes_in_vectors(__m128i* lanes)
 {
     const __m128i half_up = _mm_add_epi32(*lanes, _mm_set_epi32(0, 30, 0, 30));
     // k + 30 over 60 as the compiler divides a 32-bit number by 60: the
@@ -129,7 +129,7 @@ inline void take_number(std::uint64_t lanes, bool minus, usual_number* number)
 // about 1.6 times the speed of the words (measured in bench/). Only for
 // processors that have SSSE3 (processor_has_vectors). On success *shape
 // receives the field's shape, whose end is where the number ends.
-__attribute__((target("ssse3"))) inline bool read_usual_field_in_vectors(const char* text, std::size_t length,
+VECTOR_CODE inline bool read_usual_field_in_vectors(const char* text, std::size_t length,
                                                                           usual_number* number,
                                                                           usual_field_shape* shape)
 {

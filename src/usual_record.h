@@ -61,7 +61,7 @@ struct line_bytes {
     unsigned slot;
 };
 
-__attribute__((target("ssse3"))) inline line_bytes load_line(const char* text)
+VECTOR_CODE inline line_bytes load_line(const char* text)
 {
     using namespace usual_field_detail;
     line_bytes line;
@@ -98,7 +98,7 @@ inline void take_numbers(const record_numbers& numbers, usual_number* latitude, 
 // the line's length, its end included, as what it returns; 0, and nothing
 // read, for any other line. text must have known_record_reach readable
 // bytes (unread_input).
-__attribute__((target("ssse3"))) inline std::size_t read_known_record(const record_shapes& shapes, const char* text,
+VECTOR_CODE inline std::size_t read_known_record(const record_shapes& shapes, const char* text,
                                                                        record_numbers* numbers)
 {
     using namespace usual_record_detail;
@@ -124,7 +124,7 @@ namespace usual_record_detail {
 // digit_placement for the field, taking nothing but its number's digits:
 // where the byte it would take lies outside digit_selection, a set high bit,
 // which makes a zero.
-__attribute__((target("ssse3"))) inline __m128i placing_of(const usual_field_shape& field)
+VECTOR_CODE inline __m128i placing_of(const usual_field_shape& field)
 {
     const __m128i placing = digit_placement(field);
     const __m128i selected = _mm_shuffle_epi8(digit_selection(field), placing);
@@ -134,7 +134,7 @@ __attribute__((target("ssse3"))) inline __m128i placing_of(const usual_field_sha
 
 // The shape of the full line of those bytes, whose fields are usual and of
 // the shapes given.
-__attribute__((target("ssse3"))) inline record_shape shape_of(const line_bytes& bytes,
+VECTOR_CODE inline record_shape shape_of(const line_bytes& bytes,
                                                              const usual_field_shape& latitude,
                                                              const usual_field_shape& longitude)
 {
@@ -161,7 +161,7 @@ __attribute__((target("ssse3"))) inline record_shape shape_of(const line_bytes& 
 // both its fields were usual, of the shapes given, and neither warned. A line
 // that is not a full line in the reader's block is left alone. text must have
 // known_record_reach readable bytes (unread_input).
-__attribute__((target("ssse3"))) inline void learn_record_shape(record_shapes* shapes, const char* text,
+VECTOR_CODE inline void learn_record_shape(record_shapes* shapes, const char* text,
                                                                  const record_line& line,
                                                                  const usual_field_shape& latitude,
                                                                  const usual_field_shape& longitude)
@@ -177,7 +177,7 @@ __attribute__((target("ssse3"))) inline void learn_record_shape(record_shapes* s
 
 // Fills every slot with the shape of the record layout's own example, so
 // that no slot is empty: a line that matches a slot is always read right.
-__attribute__((target("ssse3"))) inline void start_record_shapes(record_shapes* shapes)
+VECTOR_CODE inline void start_record_shapes(record_shapes* shapes)
 {
     using namespace usual_record_detail;
     char text[known_record_reach + read_room] = "0000.0000,00000.0000\n";
