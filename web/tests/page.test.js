@@ -186,6 +186,7 @@ test('files that are not positions say so; empty, blank and one-record files say
         ['empty.txt', Buffer.alloc(0), /^empty\.txt is empty/],
         ['blank.txt', Buffer.from('\n   \n\r\n'), /^blank\.txt has no records/],
         ['one.txt', Buffer.from('3351.1234,15112.3456'), /^one\.txt converted: 1 record\.$/],
+        ['columns.csv', Buffer.from('lat,lon\n'), not_positions],
         ['header.csv', Buffer.from('lat,lon\n' + track), /^header\.csv converted: 51 records, of which 1 left out of the track\.$/],
     ];
     for (const [name, bytes, expected] of cases) {
