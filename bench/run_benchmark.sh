@@ -190,7 +190,8 @@ long_line() {
     peak=$(cat "$work/time")
     rows=$(($(wc -l <long_line.csv) - 1))
     last=$(tail -n 1 long_line.csv)
-    echo "$2, then a record: peak $((peak / 1024)).$((peak % 1024 * 10 / 1024)) MiB, $rows rows, warnings: $(wc -l <long_line.warnings)"
+    # Rounded to a tenth of a MiB, as the table's peak memory is.
+    echo "$2, then a record: peak $(awk -v k="$peak" 'BEGIN { printf "%.1f", k / 1024 }') MiB, $rows rows, warnings: $(wc -l <long_line.warnings)"
     ((peak <= 8192)) && [[ $last == "-33.852057, 151.205760" ]] && [[ -z ${3:-} || $rows == "$3" ]] || failed=1
     rm -f input.txt long_line.csv long_line.warnings
 }
