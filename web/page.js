@@ -87,12 +87,9 @@
             stop_job();
             say('The conversion failed: ' + message);
         };
-        const hand_on = (part, bytes = null) => {
+        const hand_on = (part, bytes) => {
             current.parts.push(part);
-            if (bytes !== null)
-                current.track.postMessage({ kind: 'part', part, bytes }, [bytes.buffer]);
-            else
-                current.track.postMessage({ kind: 'part', part });
+            current.track.postMessage({ kind: 'part', part, bytes }, [bytes.buffer]);
         };
         // The length is measured once the conversion is done, so that its
         // workers never take a core from it: as many as there are cores to
@@ -121,10 +118,7 @@
                         + number.format(Math.round(message.rows / Math.max(message.seconds, 0.001))) + ' records a second';
                 }
             } else if (message.kind === 'part') {
-                if (message.part.blob)
-                    hand_on(message.part, message.bytes);
-                else
-                    current.parts.push(message.part); // read back from the file once it is written
+                hand_on(message.part, message.bytes);
             } else if (message.kind === 'done') {
                 current.converter.terminate();
                 current.result = message;
@@ -133,12 +127,15 @@
                     show_stopped(message);
                     return;
                 }
+                // A report written to a file: its parts are read back from
+                // the file, once it is whole, for views, the downloads and
+                // the length.
                 if (message.in_file) {
                     const saved = await sink.getFile();
-                    const parts = current.parts;
-                    current.parts = [];
-                    for (const part of parts)
-                        hand_on({ ...part, blob: saved.slice(part.start, part.end) });
+                    for (const part of current.parts) {
+                        part.blob = saved.slice(part.start, part.end);
+                        current.track.postMessage({ kind: 'blob', index: part.index, blob: part.blob });
+                    }
                 }
                 current.track.postMessage({ kind: 'end' });
                 measure();

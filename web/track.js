@@ -108,11 +108,12 @@ function track_worker(geographiclib_geodesic) {
         box[3] = Math.max(box[3], longitude);
     };
 
-    // The part's bytes come with it while the conversion runs; a part read
-    // back from a saved file comes without.
+    // The part's bytes come with it while the conversion runs; its Blob is
+    // there for reading it again (for a report saved to a file, it comes
+    // once the file is whole).
     function keep_part(part, given) {
         parts.push(part);
-        const bytes = given ? (part.header ? given.subarray(given.indexOf(10) + 1) : given) : part_bytes(part);
+        const bytes = part.header ? given.subarray(given.indexOf(10) + 1) : given;
         // A block starts at the first position at or after every
         // block_rows-th row of a part.
         let block_number = -1;
@@ -386,6 +387,8 @@ function track_worker(geographiclib_geodesic) {
         try {
             if (message.kind === 'part') {
                 keep_part(message.part, message.bytes);
+            } else if (message.kind === 'blob') {
+                parts[message.index].blob = message.blob;
             } else if (message.kind === 'end') {
                 self.postMessage(track_summary());
             } else if (message.kind === 'view') {

@@ -100,15 +100,12 @@ function conversion_worker() {
             }
             const part = { index: part_count, start: part_start, end: part_start + gathered_size,
                            first_row: part_first_row, rows: gathered_rows, header: part_start === 0, warned };
-            // The part's bytes go with it, given away (the Blob holds its own
-            // copy), so that the track's worker reads the rows without a trip
-            // through the browser's Blob store, which would slow this
-            // worker's reading of the file.
+            // The part's bytes go with it, given away once the Blob holds its
+            // own copy or the file has them, so that the track's worker reads
+            // the rows without a trip through the browser's Blob store, which
+            // would slow this worker's reading of the file.
             const finish = () => {
-                if (part.blob)
-                    self.postMessage({ kind: 'part', part, bytes }, [bytes.buffer]);
-                else
-                    self.postMessage({ kind: 'part', part });
+                self.postMessage({ kind: 'part', part, bytes }, [bytes.buffer]);
                 return true;
             };
             ++part_count;

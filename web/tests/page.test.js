@@ -235,6 +235,11 @@ test('the report saved to a file as it converts: the program\'s bytes', async ()
     const plotted = await page.$eval('#summary', (summary) => [...summary.querySelectorAll('dt')]
         .find((dt) => dt.textContent === 'Plotted').nextElementSibling.textContent);
     assert.strictEqual(plotted, '800,000 positions');
+    // The GPX, read from the saved report, goes to a file of its own too.
+    await page.click('#gpx');
+    await page.waitForFunction(() => /written\.$/.test(document.getElementById('gpx-note').textContent), null, { timeout: 120000 });
+    assert.match(await page.textContent('#gpx-note'), /^800,000 positions, [0-9,]+ bytes, written\.$/);
+    assert.ok((await browser_helpers.saved_file(page, 'saved track.gpx')).size > 800000 * 40);
     assert.deepStrictEqual(page.page_errors, []);
     await page.close();
     server.close();
