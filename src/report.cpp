@@ -175,7 +175,7 @@ struct in_vectors {
     using shapes = record_shapes;
     VECTOR_CODE static void start(shapes* known) { start_record_shapes(known); }
     VECTOR_CODE static bool read(const field_text& field, usual_number* number,
-                                                      usual_field_shape* shape, int* end)
+                                 usual_field_shape* shape, int* end)
     {
         const bool usual = read_usual_field_in_vectors(field.text, field.length, number, shape);
         *end = shape->end;
@@ -183,7 +183,7 @@ struct in_vectors {
     }
     using numbers = record_numbers;
     VECTOR_CODE static std::size_t read_known(const shapes& known, const char* text,
-                                                                   numbers* read)
+                                              numbers* read)
     {
         return read_known_record(known, text, read);
     }
@@ -208,8 +208,8 @@ struct in_vectors {
         add_usual_value(batch, 2 * row + 1, longitude, shown_sign::as_converted);
     }
     VECTOR_CODE static void learn(shapes* known, const char* text, const record_line& line,
-                                                       const usual_field_shape& latitude,
-                                                       const usual_field_shape& longitude)
+                                  const usual_field_shape& latitude,
+                                  const usual_field_shape& longitude)
     {
         learn_record_shape(known, text, line, latitude, longitude);
     }

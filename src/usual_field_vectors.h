@@ -130,8 +130,8 @@ inline void take_number(std::uint64_t lanes, bool minus, usual_number* number)
 // processors that have SSSE3 (processor_has_vectors). On success *shape
 // receives the field's shape, whose end is where the number ends.
 VECTOR_CODE inline bool read_usual_field_in_vectors(const char* text, std::size_t length,
-                                                                          usual_number* number,
-                                                                          usual_field_shape* shape)
+                                                    usual_number* number,
+                                                    usual_field_shape* shape)
 {
     using namespace usual_field_detail;
     assert(length <= max_field_length);

@@ -99,7 +99,7 @@ inline void take_numbers(const record_numbers& numbers, usual_number* latitude, 
 // read, for any other line. text must have known_record_reach readable
 // bytes (unread_input).
 VECTOR_CODE inline std::size_t read_known_record(const record_shapes& shapes, const char* text,
-                                                                       record_numbers* numbers)
+                                                 record_numbers* numbers)
 {
     using namespace usual_record_detail;
     const line_bytes line = load_line(text);
@@ -135,8 +135,8 @@ VECTOR_CODE inline __m128i placing_of(const usual_field_shape& field)
 // The shape of the full line of those bytes, whose fields are usual and of
 // the shapes given.
 VECTOR_CODE inline record_shape shape_of(const line_bytes& bytes,
-                                                             const usual_field_shape& latitude,
-                                                             const usual_field_shape& longitude)
+                                         const usual_field_shape& latitude,
+                                         const usual_field_shape& longitude)
 {
     using namespace usual_field_detail;
     record_shape shape;
@@ -162,9 +162,9 @@ VECTOR_CODE inline record_shape shape_of(const line_bytes& bytes,
 // that is not a full line in the reader's block is left alone. text must have
 // known_record_reach readable bytes (unread_input).
 VECTOR_CODE inline void learn_record_shape(record_shapes* shapes, const char* text,
-                                                                 const record_line& line,
-                                                                 const usual_field_shape& latitude,
-                                                                 const usual_field_shape& longitude)
+                                           const record_line& line,
+                                           const usual_field_shape& latitude,
+                                           const usual_field_shape& longitude)
 {
     using namespace usual_record_detail;
     if (line.text != text || line.length != full_line_columns)
