@@ -18,7 +18,7 @@
 # (default: every core).
 #
 # gpsbabel reads the log with `gpsbabel -t -i nmea -f FILE -o unicsv -F OUT`.
-# It converts about 25,000 sentences a second, so where the whole log would
+# It converts about 80,000 sentences a second here, so where the whole log would
 # take it more than 30 s it is timed on the log's first sentences instead
 # (the same shape, generated alike), about 15 s of them, and its time scaled
 # by the bytes to the whole log's; the notes under the table say so.
