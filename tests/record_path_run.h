@@ -1,5 +1,6 @@
 // Test helper: the whole record path run on bytes from memory, handed over
-// in pieces of chosen sizes, and a comparison of two reports line by line.
+// in pieces of chosen sizes, both ways; a record's row by the plain rule; and
+// a comparison of two reports line by line.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,16 +11,22 @@
 #include <vector>
 
 #include "memory_stream.h"
+#include "record_layout.h"
 #include "record_reader.h"
+#include "reference_rule.h"
 #include "report.h"
 #include "report_writer.h"
+#include "ways_for_tests.h"
 
 struct run_result {
     std::string report;
     std::string warnings;
 };
 
-inline run_result run(const std::string& input, const std::vector<std::size_t>& pieces, const char* input_name)
+using record_path = void (*)(record_reader*, report_writer*, const char*, report_writer*);
+
+inline run_result run_one_way(record_path convert, const std::string& input, const std::vector<std::size_t>& pieces,
+                              const char* input_name)
 {
     memory_source source{input, pieces};
     memory_sink report, warning_text;
@@ -30,11 +37,36 @@ inline run_result run(const std::string& input, const std::vector<std::size_t>& 
     start_writing(warnings.get(), warning_text.sink());
     start_writing(writer.get(), report.sink(), warnings.get());
     write_header(writer.get());
-    convert_records(reader.get(), writer.get(), input_name, warnings.get());
+    convert(reader.get(), writer.get(), input_name, warnings.get());
     EXPECT_TRUE(flush_report(writer.get()));
     EXPECT_TRUE(flush_report(warnings.get()));
     EXPECT_FALSE(reader->failed);
     return {report.data, warning_text.data};
+}
+
+// The program's own way (known line shapes, and vectors where the processor
+// has them), which the callers check; the portable way, with no known
+// shapes, must give the same bytes, since it is the program's way on the
+// processors without vectors.
+inline run_result run(const std::string& input, const std::vector<std::size_t>& pieces, const char* input_name)
+{
+    const run_result result = run_one_way(convert_records, input, pieces, input_name);
+    const run_result in_words = run_one_way(convert_records_in_words, input, pieces, input_name);
+    EXPECT_EQ(in_words.report, result.report) << "the portable way's report differs";
+    EXPECT_EQ(in_words.warnings, result.warnings) << "the portable way's warnings differ";
+    return result;
+}
+
+const char report_header[] = "latitude, longitude\n";
+
+// A fixed-column record's row as the plain rule of reference_rule.h gives
+// it from the line's columns, the latitude reported south.
+inline std::string record_row(const std::string& line)
+{
+    const std::string latitude = line.substr(latitude_columns.first, latitude_columns.width);
+    const std::string longitude =
+        line.size() > longitude_columns.first ? line.substr(longitude_columns.first, longitude_columns.width) : "";
+    return reference_field_text(latitude, true) + ", " + reference_field_text(longitude) + "\n";
 }
 
 // Compares two texts line by line, so that a mismatch in a long report

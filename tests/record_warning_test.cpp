@@ -18,15 +18,6 @@
 
 namespace {
 
-const char header[] = "latitude, longitude\n";
-
-// The row the line's columns give: the latitude reported south.
-std::string record_row(const std::string& line)
-{
-    const std::string latitude = line.substr(latitude_columns.first, latitude_columns.width);
-    const std::string longitude = line.size() > longitude_columns.first ? line.substr(longitude_columns.first, longitude_columns.width) : "";
-    return reference_field_text(latitude, true) + ", " + reference_field_text(longitude) + "\n";
-}
 
 const char latitude_without_number[] = "no number in the latitude field";
 const char longitude_without_number[] = "no number in the longitude field";
@@ -84,7 +75,7 @@ TEST(RecordWarnings, EachLineWarnsAsItShould)
         for (const char* end : {"\n", "\r\n", ""}) {
             SCOPED_TRACE("'" + c.line + "' ended by " + (*end == '\r' ? "CR LF" : *end == '\n' ? "LF" : "nothing"));
             const run_result result = run(c.line + end, {}, "input.txt");
-            EXPECT_TRUE(same_lines(result.report, header + record_row(c.line)));
+            EXPECT_TRUE(same_lines(result.report, report_header + record_row(c.line)));
             EXPECT_TRUE(same_lines(result.warnings, warnings_of(1, c.warnings)));
         }
     }
@@ -96,7 +87,7 @@ TEST(RecordWarnings, EachLineWarnsAsItShould)
 TEST(RecordWarnings, TheSameAmongUsualLinesAndInPieces)
 {
     const std::string usual[] = {"3351.1234,15112.3456", "-2938.8404 09613.247", " 0508.9323-03525.946"};
-    std::string input, expected_report = header, expected_warnings;
+    std::string input, expected_report = report_header, expected_warnings;
     std::uint64_t line = 0;
     for (int round = 0; round < 40; ++round) {
         for (const line_case& c : line_cases) {
@@ -145,7 +136,7 @@ TEST(RecordWarnings, AByteOrderMarkIsSkippedOnlyAtTheStart)
             SCOPED_TRACE("case of " + std::to_string(c.input.size()) + " bytes in pieces of "
                          + (pieces.empty() ? std::string("any size") : std::to_string(pieces[0])));
             const run_result result = run(c.input, pieces, "input.txt");
-            EXPECT_TRUE(same_lines(result.report, header + c.rows));
+            EXPECT_TRUE(same_lines(result.report, report_header + c.rows));
             EXPECT_TRUE(same_lines(result.warnings, c.warnings));
         }
     }

@@ -19,8 +19,6 @@
 
 namespace {
 
-const char header[] = "latitude, longitude\n";
-
 // The exclusive or of every byte between '$' and '*', as a receiver
 // computes it.
 unsigned checksum_of(const std::string& body)
@@ -64,13 +62,6 @@ std::string row(const std::string& latitude, const char* ns, const std::string& 
     return degrees(latitude, ns) + ", " + degrees(longitude, ew) + "\n";
 }
 
-// A fixed-column record's row: the columns, the latitude reported south.
-std::string record_row(const std::string& line)
-{
-    const std::string latitude = line.substr(latitude_columns.first, latitude_columns.width);
-    const std::string longitude = line.size() > longitude_columns.first ? line.substr(longitude_columns.first, longitude_columns.width) : "";
-    return reference_field_text(latitude, true) + ", " + reference_field_text(longitude) + "\n";
-}
 
 std::string warning(int line, const std::string& what)
 {
@@ -327,7 +318,7 @@ TEST(Sentences, EachCaseGivesItsRowsAndWarnings)
     for (const sentence_case& c : sentence_cases()) {
         SCOPED_TRACE(c.what);
         const run_result result = run(c.input, {}, "track.nmea");
-        EXPECT_TRUE(same_lines(result.report, header + c.rows));
+        EXPECT_TRUE(same_lines(result.report, report_header + c.rows));
         EXPECT_TRUE(same_lines(result.warnings, c.warnings));
     }
 }
@@ -339,7 +330,7 @@ TEST(Sentences, TheSameInSmallPieces)
         for (const std::vector<std::size_t>& pieces : piece_sizes) {
             SCOPED_TRACE(c.what + " in pieces of " + std::to_string(pieces[0]));
             const run_result result = run(c.input, pieces, "track.nmea");
-            EXPECT_TRUE(same_lines(result.report, header + c.rows));
+            EXPECT_TRUE(same_lines(result.report, report_header + c.rows));
             EXPECT_TRUE(same_lines(result.warnings, c.warnings));
         }
     }
