@@ -20,11 +20,6 @@ static_assert(FLT_EVAL_METHOD == 0, "double arithmetic must not use excess preci
 
 namespace {
 
-bool is_digit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 // Every power of ten up to 10^22 is exact in a double (5^22 < 2^53).
 constexpr double exact_powers_of_ten[] = {
     1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,

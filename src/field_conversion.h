@@ -15,6 +15,11 @@ inline bool is_white_space(char c)
     return c == ' ' || static_cast<unsigned char>(c - '\t') <= '\r' - '\t';
 }
 
+inline bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
 // Reads the longest leading decimal number of text[0, length) after optional
 // white space: an optional sign, digits with an optional decimal point and at
 // least one digit, an optional exponent. Hexadecimal, "inf" and "nan" are not

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "byte_words.h"
+#include "field_conversion.h"
 
 namespace {
 
@@ -39,11 +40,6 @@ constexpr int most_fields_read = 6;
 
 // "$", a talker of two bytes, the type and a comma: "$GPGGA,".
 constexpr std::size_t sentence_head_length = 7;
-
-bool is_digit(char c)
-{
-    return c >= '0' && c <= '9';
-}
 
 int hex_value(char c)
 {

@@ -59,11 +59,6 @@ warning malformed(sentence_type type)
     return static_cast<warning>(static_cast<int>(warning::malformed_sentence) + static_cast<int>(type));
 }
 
-bool is_digit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 // Records go through in batches. Each field is read as its line comes, the
 // usual ones straight to their rounded degrees; the others are converted
 // together, then all rows written. Their conversion is a long chain of
