@@ -220,8 +220,8 @@ sentence_verdict read_sentence(const record_line& line, sentence_position* posit
     }
 
     // The fields the layouts name: field n runs from the comma before it to
-    // the next comma, or to the '*' or the line's end. A '*' among the head's
-    // bytes leaves no fields at all.
+    // the next comma, or to the '*' or the line's end. A '*' before the
+    // type's comma leaves no fields at all.
     const int count = scan.commas < most_fields_read ? scan.commas : most_fields_read;
     if (count < layout.fewest_fields)
         return sentence_verdict::malformed;

@@ -393,8 +393,7 @@ fi
 # by strace into every other write or read: each is made again, and the
 # report is complete. Reads are injected only into those of input.txt: the
 # system's loader reads the libraries too, and gives up on an interrupted
-# read. A
-# launcher's own calls would be traced too, so these run without one.
+# read. A launcher's own calls would be traced too, so these run without one.
 injections=(write:error=EINTR write:error=EAGAIN read:error=EINTR read:error=EAGAIN)
 if [[ ${#launcher[@]} -gt 0 ]]; then
     for injection in "${injections[@]}"; do skip "injected $injection" "under a launcher"; done
