@@ -89,7 +89,7 @@
         };
         const hand_on = (part, bytes) => {
             current.parts.push(part);
-            current.track.postMessage({ kind: 'part', part, bytes }, [bytes.buffer]);
+            current.track.postMessage({ kind: 'part', part, bytes, with_downloads: sink === null }, [bytes.buffer]);
         };
         // The length is measured once the conversion is done, so that its
         // workers never take a core from it: as many as there are cores to
@@ -137,7 +137,7 @@
                         current.track.postMessage({ kind: 'blob', index: part.index, blob: part.blob });
                     }
                 }
-                current.track.postMessage({ kind: 'end' });
+                current.track.postMessage({ kind: 'end', name: base_name(message.name) });
                 measure();
             } else {
                 fail(message.message);
@@ -155,6 +155,8 @@
         if (message.kind === 'track') {
             stop_job_converter(current);
             current.summary = message;
+            for (const [format, made] of Object.entries(message.downloads))
+                current.exports[format] = made;
             show(current);
         } else if (message.kind === 'view') {
             plot_view_arrived(message);
@@ -327,7 +329,8 @@
 
         for (const format of ['gpx', 'geojson']) {
             element(format).hidden = track.plotted === 0;
-            element(format + '-note').textContent = '';
+            const made = current.exports[format];
+            element(format + '-note').textContent = made ? download_text(made) : '';
         }
         show_warnings(result);
         show_rows(result);
@@ -375,7 +378,11 @@
             : 'All ' + number.format(lines.length) + ' rows.';
     }
 
-    // The downloads of the track, made by the track's worker when asked.
+    const download_text = (made) => plural(made.count, 'position', 'positions') + ', ' + number.format(made.size) + ' bytes'
+        + (made.in_file ? ', written.' : '.');
+
+    // The downloads of the track, made by the track's worker as the report
+    // was, or else when asked.
     function export_track(format) {
         const current = job;
         if (current === null || current.summary === null)
@@ -383,7 +390,7 @@
         const name = base_name(current.result.name) + '.' + format;
         const ready = current.exports[format];
         if (ready) {
-            save_blob(ready, name);
+            save_blob(ready.blob, name);
             return;
         }
         const ask = async () => {
@@ -400,11 +407,9 @@
     }
 
     function export_done(current, message) {
-        const note = element(message.format + '-note');
-        note.textContent = plural(message.count, 'position', 'positions') + ', '
-            + number.format(message.size) + ' bytes' + (message.in_file ? ', written.' : '.');
+        element(message.format + '-note').textContent = download_text(message);
         if (message.blob) {
-            current.exports[message.format] = message.blob;
+            current.exports[message.format] = message;
             save_blob(message.blob, base_name(current.result.name) + '.' + message.format);
         }
     }
