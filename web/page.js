@@ -89,7 +89,7 @@
         };
         const hand_on = (part, bytes) => {
             current.parts.push(part);
-            current.track.postMessage({ kind: 'part', part, bytes, with_downloads: sink === null }, [bytes.buffer]);
+            current.track.postMessage({ kind: 'part', part, bytes }, [bytes.buffer]);
         };
         // The length is measured once the conversion is done, so that its
         // workers never take a core from it: as many as there are cores to
@@ -137,7 +137,7 @@
                         current.track.postMessage({ kind: 'blob', index: part.index, blob: part.blob });
                     }
                 }
-                current.track.postMessage({ kind: 'end', name: base_name(message.name) });
+                current.track.postMessage({ kind: 'end' });
                 measure();
             } else {
                 fail(message.message);
@@ -155,8 +155,6 @@
         if (message.kind === 'track') {
             stop_job_converter(current);
             current.summary = message;
-            for (const [format, made] of Object.entries(message.downloads))
-                current.exports[format] = made;
             show(current);
         } else if (message.kind === 'view') {
             plot_view_arrived(message);
@@ -329,8 +327,7 @@
 
         for (const format of ['gpx', 'geojson']) {
             element(format).hidden = track.plotted === 0;
-            const made = current.exports[format];
-            element(format + '-note').textContent = made ? download_text(made) : '';
+            element(format + '-note').textContent = '';
         }
         show_warnings(result);
         show_rows(result);
@@ -378,11 +375,7 @@
             : 'All ' + number.format(lines.length) + ' rows.';
     }
 
-    const download_text = (made) => plural(made.count, 'position', 'positions') + ', ' + number.format(made.size) + ' bytes'
-        + (made.in_file ? ', written.' : '.');
-
-    // The downloads of the track, made by the track's worker as the report
-    // was, or else when asked.
+    // The downloads of the track, made by the track's worker when asked.
     function export_track(format) {
         const current = job;
         if (current === null || current.summary === null)
@@ -390,7 +383,7 @@
         const name = base_name(current.result.name) + '.' + format;
         const ready = current.exports[format];
         if (ready) {
-            save_blob(ready.blob, name);
+            save_blob(ready, name);
             return;
         }
         const ask = async () => {
@@ -407,9 +400,11 @@
     }
 
     function export_done(current, message) {
-        element(message.format + '-note').textContent = download_text(message);
+        const note = element(message.format + '-note');
+        note.textContent = plural(message.count, 'position', 'positions') + ', '
+            + number.format(message.size) + ' bytes' + (message.in_file ? ', written.' : '.');
         if (message.blob) {
-            current.exports[message.format] = message;
+            current.exports[message.format] = message.blob;
             save_blob(message.blob, base_name(current.result.name) + '.' + message.format);
         }
     }

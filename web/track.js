@@ -12,8 +12,7 @@
 // an index of blocks of block_rows rows with the bounds of each. For a
 // zoomed view it reads again only the blocks in view, so that the rows
 // kept in memory stay bounded however long the track. It also writes the
-// GPX and GeoJSON downloads: as the parts arrive, where the report is kept
-// in Blobs, else when asked, from the parts.
+// GPX and GeoJSON downloads, when asked, from the parts.
 //
 // Other workers, as many as the computer has cores to spare, each measure
 // whole parts: the sum of the geodesic distances on the WGS84 ellipsoid
@@ -112,13 +111,9 @@ function track_worker(geographiclib_geodesic) {
     // The part's bytes come with it while the conversion runs; its Blob is
     // there for reading it again (for a report saved to a file, it comes
     // once the file is whole).
-    function keep_part(part, given, with_downloads) {
+    function keep_part(part, given) {
         parts.push(part);
         const bytes = part.header ? given.subarray(given.indexOf(10) + 1) : given;
-        if (with_downloads)
-            build_downloads(bytes, part.warned);
-        else
-            building.gpx.pieces = building.geojson.pieces = null;
         // A block starts at the first position at or after every
         // block_rows-th row of a part.
         let block_number = -1;
@@ -160,9 +155,9 @@ function track_worker(geographiclib_geodesic) {
         });
     }
 
-    function track_summary(name) {
+    function track_summary() {
         const points = overview.slice(0, 2 * overview_count);
-        return { kind: 'track', plotted, outside, bounds, first, last, stride, points, downloads: finish_downloads(name),
+        return { kind: 'track', plotted, outside, bounds, first, last, stride, points,
                  mean_latitude: plotted > 0 ? latitude_sum / plotted : 0 };
     }
 
@@ -263,155 +258,28 @@ function track_worker(geographiclib_geodesic) {
         return { points: result.points, stride: step, in_view: result.in_view };
     }
 
-    // The downloads' text around their rows: "gpx" or "geojson", named
-    // for the track. GeoJSON's geometry is a Point when one row is
-    // plotted, whose coordinates are that row as put_rows writes it.
-    const type_of = { gpx: 'application/gpx+xml', geojson: 'application/geo+json' };
-    function download_head(format, name) {
-        const xml_text = (text) => text.replace(/[^\t\n\r\u0020-\uD7FF\uE000-\uFFFD\u{10000}-\u{10FFFF}]/gu, '')
-            .replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
-        const single = plotted === 1;
-        if (format === 'gpx') {
-            return '<?xml version="1.0" encoding="UTF-8"?>\n'
-                + '<gpx version="1.1" creator="parse_gps_longlat" xmlns="http://www.topografix.com/GPX/1/1">\n'
-                + '<trk><name>' + xml_text(name) + '</name><trkseg>\n';
-        }
-        return '{"type":"FeatureCollection","features":[{"type":"Feature","properties":{"name":'
-            + JSON.stringify(name) + '},"geometry":{"type":"' + (single ? 'Point' : 'LineString')
-            + '","coordinates":' + (single ? '' : '[\n');
-    }
-    function download_tail(format) {
-        if (format === 'gpx')
-            return '</trkseg></trk>\n</gpx>\n';
-        return (plotted === 1 ? '' : '\n]') + '}}]}\n';
-    }
-
-    // Writes the positions among a part's rows (bytes, its header left out)
-    // into out from at, in format, count being how many positions came
-    // before them; out has room for 3 times the rows' bytes. Returns the
-    // end and the count after.
-    const encoder = new TextEncoder();
-    // GPX takes longitudes below 180: 180.000000 is the same meridian as
-    // -180.000000.
-    const minus_180 = encoder.encode('-180.000000');
-    const gpx_open = encoder.encode('<trkpt lat="');
-    const gpx_middle = encoder.encode('" lon="');
-    const gpx_close = encoder.encode('"/>\n');
-    function put_rows(format, bytes, warned, count, out, at) {
-        const copy = (from, to) => {
-            out.set(bytes.subarray(from, to), at);
-            at += to - from;
-        };
-        const put = (constant) => {
-            out.set(constant, at);
-            at += constant.length;
-        };
-        each_position(bytes, warned, 0, (latitude, longitude, row_start) => {
-            const comma = bytes.indexOf(44, row_start);
-            const newline = bytes.indexOf(10, comma);
-            if (format === 'gpx') {
-                put(gpx_open);
-                copy(row_start, comma);
-                put(gpx_middle);
-                if (longitude === 180)
-                    put(minus_180);
-                else
-                    copy(comma + 2, newline);
-                put(gpx_close);
-            } else {
-                if (count > 0) {
-                    out[at++] = 44;
-                    out[at++] = 10;
-                }
-                out[at++] = 91; // [
-                copy(comma + 2, newline);
-                out[at++] = 44;
-                copy(row_start, comma);
-                out[at++] = 93; // ]
-            }
-            ++count;
-        });
-        return { at, count };
-    }
-
-    // A Blob of bytes, read back at its last byte, as the report's parts
-    // are: that throws when the browser could not keep it.
-    function kept_blob(bytes, type) {
-        const blob = new Blob([bytes], type ? { type } : {});
-        if (blob.size > 0)
-            reader.readAsArrayBuffer(blob.slice(blob.size - 1));
-        return blob;
-    }
-
-    // The downloads as the parts arrive, where the report is kept in
-    // Blobs: each part's rows written once into a Blob of GPX and one of
-    // GeoJSON, so that the worker holds Blobs, not growing text, and either
-    // is ready when asked for. They share the room the browser has for
-    // Blobs with the report, which comes first: past download_budget bytes
-    // of the report and the downloads together, or when a Blob cannot be
-    // kept, a download is given up here and made when asked, from the
-    // parts (export_track). A report saved to a file makes them only then.
-    const download_budget = 1 << 30;
-    const scratch = new Uint8Array(3 * part_size);
-    let report_size = 0;
-    const building = { gpx: { pieces: [], size: 0, count: 0 }, geojson: { pieces: [], size: 0, count: 0 } };
-    function build_downloads(bytes, warned) {
-        report_size += bytes.length;
-        for (const format of ['gpx', 'geojson']) {
-            const download = building[format];
-            if (download.pieces === null)
-                continue;
-            const written = put_rows(format, bytes, warned, download.count, scratch, 0);
-            download.count = written.count;
-            download.size += written.at;
-            try {
-                if (report_size + building.gpx.size + building.geojson.size > download_budget)
-                    throw new Error('past the budget');
-                if (written.at > 0)
-                    download.pieces.push(kept_blob(scratch.subarray(0, written.at)));
-            } catch (error) {
-                download.pieces = null;
-                download.size = 0;
-            }
-        }
-    }
-    // The downloads made, with the text around their rows.
-    function finish_downloads(name) {
-        const made = {};
-        for (const format of ['gpx', 'geojson']) {
-            const download = building[format];
-            if (download.pieces === null)
-                continue;
-            const head = encoder.encode(download_head(format, name));
-            const tail = encoder.encode(download_tail(format));
-            try {
-                made[format] = { count: download.count, size: head.length + download.size + tail.length,
-                                 blob: new Blob([kept_blob(head), ...download.pieces, kept_blob(tail)], { type: type_of[format] }) };
-            } catch (error) {
-                // made when asked, or said then that it cannot be
-            }
-        }
-        return made;
-    }
-
-    // A download made from the parts when asked: "gpx" or "geojson", named
-    // for the track. Written to the file sink when there is one, else
-    // gathered in Blob parts, each read back at its last byte.
+    // The downloads, made from the parts: "gpx" or "geojson", named for the
+    // track. Written to the file sink when there is one, else gathered in
+    // Blob parts, each read back at its last byte, as the report's are.
     async function export_track(format, name, sink) {
         const writable = sink ? await sink.createWritable() : null;
+        const encoder = new TextEncoder();
         const out = new Uint8Array(output_size);
         let used = 0;
         const blobs = [];
         let written = 0;
-        const type = type_of[format];
+        const type = format === 'gpx' ? 'application/gpx+xml' : 'application/geo+json';
         const flush = async () => {
             const bytes = out.slice(0, used);
             written += used;
             used = 0;
-            if (writable !== null)
+            if (writable !== null) {
                 await writable.write(bytes);
-            else
-                blobs.push(kept_blob(bytes, type));
+                return;
+            }
+            const blob = new Blob([bytes], { type });
+            reader.readAsArrayBuffer(blob.slice(blob.size - 1)); // throws when the browser cannot keep it
+            blobs.push(blob);
         };
         const put_text = async (text) => {
             const bytes = encoder.encode(text);
@@ -421,16 +289,71 @@ function track_worker(geographiclib_geodesic) {
                 out[used++] = bytes[i];
             }
         };
-        await put_text(download_head(format, name));
+        const xml_text = (text) => text.replace(/[^\t\n\r\u0020-\uD7FF\uE000-\uFFFD\u{10000}-\u{10FFFF}]/gu, '')
+            .replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
+        const single = plotted === 1;
+        if (format === 'gpx') {
+            await put_text('<?xml version="1.0" encoding="UTF-8"?>\n'
+                + '<gpx version="1.1" creator="parse_gps_longlat" xmlns="http://www.topografix.com/GPX/1/1">\n'
+                + '<trk><name>' + xml_text(name) + '</name><trkseg>\n');
+        } else {
+            await put_text('{"type":"FeatureCollection","features":[{"type":"Feature","properties":{"name":'
+                + JSON.stringify(name) + '},"geometry":{"type":"' + (single ? 'Point' : 'LineString')
+                + '","coordinates":' + (single ? '' : '[\n'));
+        }
+        // GPX takes longitudes below 180: 180.000000 is the same meridian
+        // as -180.000000.
+        const minus_180 = encoder.encode('-180.000000');
+        const gpx_open = encoder.encode('<trkpt lat="');
+        const gpx_middle = encoder.encode('" lon="');
+        const gpx_close = encoder.encode('"/>\n');
         let count = 0;
         for (let p = 0; p < parts.length; ++p) {
             const bytes = part_bytes(parts[p]);
             if (used + 3 * bytes.length + 64 > out.length)
                 await flush();
-            ({ at: used, count } = put_rows(format, bytes, parts[p].warned, count, out, used));
+            const target = out;
+            let at = used;
+            const copy = (from, to) => {
+                target.set(bytes.subarray(from, to), at);
+                at += to - from;
+            };
+            const put = (constant) => {
+                target.set(constant, at);
+                at += constant.length;
+            };
+            each_position(bytes, parts[p].warned, 0, (latitude, longitude, row_start) => {
+                const comma = bytes.indexOf(44, row_start);
+                const newline = bytes.indexOf(10, comma);
+                if (format === 'gpx') {
+                    put(gpx_open);
+                    copy(row_start, comma);
+                    put(gpx_middle);
+                    if (longitude === 180)
+                        put(minus_180);
+                    else
+                        copy(comma + 2, newline);
+                    put(gpx_close);
+                } else {
+                    if (count > 0) {
+                        target[at++] = 44;
+                        target[at++] = 10;
+                    }
+                    target[at++] = 91; // [
+                    copy(comma + 2, newline);
+                    target[at++] = 44;
+                    copy(row_start, comma);
+                    target[at++] = 93; // ]
+                }
+                ++count;
+            });
+            used = at;
             self.postMessage({ kind: 'export_progress', format, share: (p + 1) / parts.length });
         }
-        await put_text(download_tail(format));
+        if (format === 'gpx')
+            await put_text('</trkseg></trk>\n</gpx>\n');
+        else
+            await put_text((single ? '' : '\n]') + '}}]}\n');
         await flush();
         if (writable !== null) {
             await writable.close();
@@ -463,11 +386,11 @@ function track_worker(geographiclib_geodesic) {
         const message = event.data;
         try {
             if (message.kind === 'part') {
-                keep_part(message.part, message.bytes, message.with_downloads);
+                keep_part(message.part, message.bytes);
             } else if (message.kind === 'blob') {
                 parts[message.index].blob = message.blob;
             } else if (message.kind === 'end') {
-                self.postMessage(track_summary(message.name));
+                self.postMessage(track_summary());
             } else if (message.kind === 'view') {
                 const view = positions_in_view(message.box, message.budget || plot_budget);
                 self.postMessage({ kind: 'view', id: message.id, ...view }, [view.points.buffer]);

@@ -54,15 +54,8 @@ test('GPX and GeoJSON downloads: ogrinfo reads the plotted rows, xmllint finds t
     const page = await open_page(browser, page_url());
     assert.match(await convert(page, file), /converted: 3,000 records, of which 31 left out of the track\./);
     const folder = path.dirname(file);
-    // Both were made as the file was converted: ready, and their sizes
-    // said, before they are asked for.
-    const ready = async (format) => Number((/^2,969 positions, ([0-9,]+) bytes\.$/.exec(
-        await page.textContent('#' + format + '-note')) || [0, 'none'])[1].replace(/,/g, ''));
-    const gpx_size = await ready('gpx');
-    const geojson_size = await ready('geojson');
 
     const gpx = await download(page, '#gpx');
-    assert.strictEqual(gpx.bytes.length, gpx_size);
     assert.strictEqual(gpx.name, 'harbour walk.gpx');
     const gpx_file = path.join(folder, gpx.name);
     fs.writeFileSync(gpx_file, gpx.bytes);
@@ -73,7 +66,6 @@ test('GPX and GeoJSON downloads: ogrinfo reads the plotted rows, xmllint finds t
     assert.strictEqual(helpers.ogrinfo(gpx_file, 'tracks').features, 1);
 
     const geojson = await download(page, '#geojson');
-    assert.strictEqual(geojson.bytes.length, geojson_size);
     assert.strictEqual(geojson.name, 'harbour walk.geojson');
     const geojson_file = path.join(folder, geojson.name);
     fs.writeFileSync(geojson_file, geojson.bytes);
