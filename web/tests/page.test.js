@@ -239,7 +239,20 @@ test('the report saved to a file as it converts: the program\'s bytes', async ()
     await page.click('#gpx');
     await page.waitForFunction(() => /written\.$/.test(document.getElementById('gpx-note').textContent), null, { timeout: 120000 });
     assert.match(await page.textContent('#gpx-note'), /^800,000 positions, [0-9,]+ bytes, written\.$/);
-    assert.ok((await browser_helpers.saved_file(page, 'saved track.gpx')).size > 800000 * 40);
+    const saved_gpx = await browser_helpers.saved_file(page, 'saved track.gpx');
+    assert.ok(saved_gpx.size > 800000 * 40);
+    await page.click('#geojson');
+    await page.waitForFunction(() => /written\.$/.test(document.getElementById('geojson-note').textContent), null, { timeout: 120000 });
+    const saved_geojson = await browser_helpers.saved_file(page, 'saved track.geojson');
+    // With the report kept in Blobs instead, its downloads come as Blobs:
+    // the same bytes as those written to files from the saved report.
+    await page.uncheck('#save-to-file');
+    assert.strictEqual(await browser_helpers.convert(page, file), 'saved track.txt converted: 800,000 records.');
+    for (const [format, saved] of [['gpx', saved_gpx], ['geojson', saved_geojson]]) {
+        const made = await browser_helpers.download(page, '#' + format);
+        assert.strictEqual(made.bytes.length, saved.size, format);
+        assert.strictEqual(require('node:crypto').createHash('sha256').update(made.bytes).digest('hex'), saved.sha256, format);
+    }
     assert.deepStrictEqual(page.page_errors, []);
     await page.close();
     server.close();
