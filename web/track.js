@@ -164,7 +164,7 @@ function track_worker(geographiclib_geodesic) {
     // The positions in view, box = [south, north, west, east]: every one
     // while the blocks in view hold at most budget of them, else every
     // stride-th, and the positions just outside, from which lines run into
-    // the view. As [longitude, latitude] pairs, a pair of NaN where the
+    // or across the view. As [longitude, latitude] pairs, a pair of NaN where the
     // line breaks.
     function positions_in_view(box, budget) {
         const meets = (b) => b.positions > 0 && b.box[0] <= box[1] && b.box[1] >= box[0]
@@ -197,13 +197,21 @@ function track_worker(geographiclib_geodesic) {
                 ++count;
             };
             // One position behind: whether it is kept depends on the next.
+            // A position outside is kept when the line to the one before it
+            // or after it may cross the view: when that line's bounds meet
+            // the view's, though neither end is in it.
+            const line_meets = (a, b) => a !== null && b !== null
+                && Math.min(a[0], b[0]) <= box[1] && Math.max(a[0], b[0]) >= box[0]
+                && Math.min(a[1], b[1]) <= box[3] && Math.max(a[1], b[1]) >= box[2];
             let before_inside = false;
-            let held = null; // [latitude, longitude, inside]
+            let before = null; // [latitude, longitude, inside]
+            let held = null;
             let broken = true;
-            const decide = (next_inside) => {
+            const decide = (next) => {
                 const [latitude, longitude, inside] = held;
+                const next_inside = next !== null && next[2];
                 const keep = inside ? (in_view % step === 0 || !before_inside || !next_inside)
-                    : (before_inside || next_inside);
+                    : (line_meets(before, held) || line_meets(held, next));
                 if (inside)
                     ++in_view;
                 if (keep) {
@@ -215,12 +223,14 @@ function track_worker(geographiclib_geodesic) {
                     broken = true;
                 }
                 before_inside = inside;
+                before = held;
             };
             const visit = (latitude, longitude) => {
                 const inside = latitude >= box[0] && latitude <= box[1] && longitude >= box[2] && longitude <= box[3];
+                const next = [latitude, longitude, inside];
                 if (held !== null)
-                    decide(inside);
-                held = [latitude, longitude, inside];
+                    decide(next);
+                held = next;
             };
             for (let i = 0; i < blocks.length;) {
                 if (!chosen[i]) {
@@ -237,8 +247,9 @@ function track_worker(geographiclib_geodesic) {
                 const next_chosen = j + 1 < blocks.length && chosen[j + 1];
                 if (!next_chosen) {
                     if (held !== null)
-                        decide(false);
+                        decide(null);
                     held = null;
+                    before = null;
                     before_inside = false;
                     broken = true;
                 }

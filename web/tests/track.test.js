@@ -232,6 +232,41 @@ test('zoom by wheel about the pointer and by keys, pan, fit; a zoomed view of a 
     await page.close();
 });
 
+// Two clusters 0.1 degrees of longitude apart, long enough to be drawn
+// through a sample when whole: zoomed onto the middle of the line between
+// them, where no position lies, the line is still drawn across the view.
+test('a zoomed view between two clusters draws the line that crosses it', async () => {
+    const lines = [];
+    let state = 11;
+    for (const longitude of [11.0, 11.1]) {
+        for (let i = 0; i < 60000; ++i) {
+            state = (state * 1103515245 + 12345) >>> 0;
+            lines.push(record(48 + ((state >>> 8) % 1000 - 500) * 1e-6, longitude + ((state >>> 16) % 1000 - 500) * 1e-6));
+        }
+    }
+    const page = await open_page(browser, page_url());
+    await convert(page, scratch_file('two clusters.txt', Buffer.from(lines.join(''))));
+    assert.match(await page.textContent('#plot-caption'), /drawn through one position in 2\./);
+    await page.focus('#plot');
+    for (let i = 0; i < 6; ++i)
+        await page.keyboard.press('+');
+    await page.waitForFunction(() => !/one position in/.test(document.getElementById('plot-caption').textContent),
+                               null, { timeout: 20000 });
+    await page.waitForTimeout(300);
+    const [south, north, west, east] = await page.$eval('#plot', (p) => p.dataset.view.split(' ').map(Number));
+    assert.ok(west > 11.0005 && east < 11.0995 && south < 48 && north > 48, [south, north, west, east].join(' '));
+    const drawn = await page.$eval('#plot path.track', (track) => ({
+        points: Number(track.dataset.points), d: track.getAttribute('d') }));
+    const frame = await page.$eval('#plot .frame', (f) => ({ left: Number(f.getAttribute('x')),
+                                                              right: Number(f.getAttribute('x')) + Number(f.getAttribute('width')) }));
+    // The last position of the first cluster and the first of the second,
+    // on either side of the frame.
+    assert.strictEqual(drawn.points, 2, drawn.d);
+    const xs = [...drawn.d.matchAll(/[ML](-?[\d.]+) /g)].map((m) => Number(m[1]));
+    assert.ok(xs[0] < frame.left && xs[1] > frame.right, drawn.d + ' across ' + JSON.stringify(frame));
+    await page.close();
+});
+
 test('the world inset puts its marker where the track is, on land or, for a latitude turned south, at sea', async () => {
     const page = await open_page(browser, page_url());
     const inset_state = () => page.evaluate(() => {
