@@ -69,6 +69,12 @@
             return;
         }
         stop_job();
+        // The last report's Blobs are let go: its link and its plot.
+        const link = element('download');
+        if (link.href)
+            URL.revokeObjectURL(link.href);
+        link.removeAttribute('href');
+        plot.stop();
         element('save-step').hidden = true;
         results.hidden = true;
         say('Converting ' + file.name + '…');
@@ -252,8 +258,6 @@
         const result = current.result;
         const track = current.summary;
         const link = element('download');
-        if (link.href)
-            URL.revokeObjectURL(link.href);
         if (result.in_file) {
             link.hidden = true;
         } else {
