@@ -137,7 +137,16 @@
                 // the file, once it is whole, for views, the downloads and
                 // the length.
                 if (message.in_file) {
-                    const saved = await sink.getFile();
+                    let saved;
+                    try {
+                        saved = await sink.getFile();
+                    } catch (error) {
+                        fail(error.message);
+                        return;
+                    }
+                    // Another file may have been chosen meanwhile.
+                    if (job !== current)
+                        return;
                     for (const part of current.parts) {
                         part.blob = saved.slice(part.start, part.end);
                         current.track.postMessage({ kind: 'blob', index: part.index, blob: part.blob });
