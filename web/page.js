@@ -20,7 +20,7 @@
     const can_save = typeof window.showSaveFilePicker === 'function' && typeof WebAssembly.Suspending === 'function';
 
     let converter = null; // the compiled module
-    let waiting_file = null; // a file chosen before the module was ready
+    let waiting = null; // { file, sink } chosen before the module was ready
     let job = null; // the conversion under way or shown
 
     // The module ships as base64 in converter.wasm.js, which a page opened
@@ -64,7 +64,7 @@
     // track, and those that measure its length, part by part.
     function convert(file, sink = null) {
         if (converter === null) {
-            waiting_file = file;
+            waiting = { file, sink };
             say('Loading the converter… ' + file.name + ' will be converted as soon as it is ready.');
             return;
         }
@@ -838,10 +838,10 @@
 
     load_converter().then((module) => {
         converter = module;
-        if (waiting_file !== null) {
-            const file = waiting_file;
-            waiting_file = null;
-            convert(file);
+        if (waiting !== null) {
+            const { file, sink } = waiting;
+            waiting = null;
+            convert(file, sink);
         } else {
             say('Choose a file to convert.');
         }
