@@ -447,15 +447,17 @@
     }
 
     // Tick marks at a round step (1, 2 or 5 times a power of ten), about
-    // count along the range, and at least two of them.
+    // count along the range, and at least two of them. Each is a whole
+    // number of steps, so that no error adds up from one to the next; its
+    // sign is that of its label's rounded value, so zero has none.
     function ticks(low, high, count) {
         const rough = (high - low) / count;
         const power = Math.pow(10, Math.floor(Math.log10(rough)));
         let step = [1, 2, 5, 10].map((m) => m * power).find((s) => s >= rough);
         const marks_of = () => {
             const marks = [];
-            for (let value = Math.ceil(low / step) * step; value <= high + step * 1e-9; value += step)
-                marks.push(value);
+            for (let k = Math.ceil(low / step); k * step <= high + step * 1e-9; ++k)
+                marks.push(k * step);
             return marks;
         };
         let marks = marks_of();
@@ -465,7 +467,11 @@
             marks = marks_of();
         }
         const decimals = Math.max(0, -Math.floor(Math.log10(step) + 1e-9));
-        return marks.map((value) => ({ value, label: Math.abs(value).toFixed(decimals) + '°' }));
+        return marks.map((value) => {
+            const label = Math.abs(value).toFixed(decimals);
+            const sign = Number(label) === 0 ? 0 : Math.sign(value);
+            return { value, sign, label: label + '°' };
+        });
     }
 
     // The plot: an equirectangular view, longitudes scaled by the cosine of
@@ -555,13 +561,13 @@
                 const x = screen_x(tick.value).toFixed(1);
                 grid.append(svg('line', { x1: x, x2: x, y1: margin.top, y2: margin.top + room.height }));
                 labels.append(svg('text', { x, y: margin.top + room.height + 17, class: 'tick', 'text-anchor': 'middle' },
-                                  tick.label + (tick.value < 0 ? 'W' : tick.value > 0 ? 'E' : '')));
+                                  tick.label + (tick.sign < 0 ? 'W' : tick.sign > 0 ? 'E' : '')));
             }
             for (const tick of ticks(south, north, Math.max(2, Math.floor(room.height / 70)))) {
                 const y = screen_y(tick.value).toFixed(1);
                 grid.append(svg('line', { x1: margin.left, x2: margin.left + room.width, y1: y, y2: y }));
                 labels.append(svg('text', { x: margin.left - 6, y: Number(y) + 4, class: 'tick', 'text-anchor': 'end' },
-                                  tick.label + (tick.value < 0 ? 'S' : tick.value > 0 ? 'N' : '')));
+                                  tick.label + (tick.sign < 0 ? 'S' : tick.sign > 0 ? 'N' : '')));
             }
             area.append(grid, labels);
             // A label that would run past the plot's edge (the last

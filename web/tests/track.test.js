@@ -122,6 +122,24 @@ test('a square track is square on screen within a pixel, and the scale bar is tr
     assert.ok(Math.abs(bar.pixels / bar.metres / expected - 1) < 1e-3, bar.pixels / bar.metres + ' against ' + expected);
     const frame = await page.$eval('#plot .frame', (frame) => frame.getBBox().width);
     assert.ok(bar.pixels <= frame / 4 && bar.pixels > frame / 10, bar.pixels + ' of ' + frame);
+
+    // Up to the equator and the prime meridian from the south-west, in
+    // steps (of 0.1 and 0.2 degrees) whose sums from -0.4 miss zero: the
+    // ticks at zero are plain, and the others take the letter of their side.
+    await convert(page, scratch_file('across.txt', Buffer.from([[-0.42, -0.42], [0.03, 0.03]]
+        .map(([lat, lon]) => record(lat, lon)).join(''))));
+    const tick_texts = await page.$$eval('#plot text.tick', (texts) => texts.filter((t) => !t.closest('.scale-bar')).map((t) => ({
+        text: t.textContent, along: t.getAttribute('text-anchor') === 'middle' ? 'x' : 'y' })));
+    for (const along of ['x', 'y']) {
+        const texts = tick_texts.filter((t) => t.along === along).map((t) => t.text);
+        assert.ok(texts.some((text) => /^0(\.0+)?°$/.test(text)), texts.join(' '));
+        for (const text of texts) {
+            const value = parseFloat(text);
+            if (value !== 0)
+                assert.match(text, along === 'x' ? /°[EW]$/ : /°[NS]$/);
+        }
+        assert.ok(texts.some((text) => text.endsWith(along === 'x' ? 'W' : 'S')), texts.join(' '));
+    }
     await page.close();
 });
 
