@@ -8,7 +8,7 @@
 // One worker keeps the track. As the parts arrive it gathers what the plot
 // needs: the count, bounds and mean latitude of the positions, their first
 // and last, every position of a short track and every stride-th of a long
-// one (the stride doubling as it grows, at most plot_budget of them), and
+// one and its last (the stride doubling as it grows, at most plot_budget), and
 // an index of blocks of block_rows rows with the bounds of each. For a
 // zoomed view it reads again only the blocks in view, so that the rows
 // kept in memory stay bounded however long the track. It also writes the
@@ -155,8 +155,16 @@ function track_worker(geographiclib_geodesic) {
         });
     }
 
+    // The overview ends at the last position, which is not a stride-th one
+    // when the count is not one more than a multiple of the stride.
     function track_summary() {
-        const points = overview.slice(0, 2 * overview_count);
+        const ends = plotted > 0 && (plotted - 1) % stride !== 0;
+        const points = new Float64Array(2 * overview_count + (ends ? 2 : 0));
+        points.set(overview.subarray(0, 2 * overview_count));
+        if (ends) {
+            points[2 * overview_count] = last[1];
+            points[2 * overview_count + 1] = last[0];
+        }
         return { kind: 'track', plotted, outside, bounds, first, last, stride, points,
                  mean_latitude: plotted > 0 ? latitude_sum / plotted : 0 };
     }

@@ -265,6 +265,17 @@ test('a zoomed view between two clusters draws the line that crosses it', async 
     const page = await open_page(browser, page_url());
     await convert(page, scratch_file('two clusters.txt', Buffer.from(lines.join(''))));
     assert.match(await page.textContent('#plot-caption'), /drawn through one position in 2\./);
+    // The sample of the whole track, every other position of 120,000, ends
+    // at the last one, where the square is.
+    const ends = await page.evaluate(() => {
+        const d = document.querySelector('#plot path.track').getAttribute('d');
+        const end = document.querySelector('#plot rect.end');
+        return { path: d.match(/L(-?[\d.]+) (-?[\d.]+)$/).slice(1).map(Number),
+                 square: [Number(end.getAttribute('x')) + 5, Number(end.getAttribute('y')) + 5] };
+    });
+    // To the path's tenth of a pixel.
+    assert.ok(Math.abs(ends.path[0] - ends.square[0]) <= 0.051 && Math.abs(ends.path[1] - ends.square[1]) <= 0.051,
+              JSON.stringify(ends));
     await page.focus('#plot');
     for (let i = 0; i < 6; ++i)
         await page.keyboard.press('+');
