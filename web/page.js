@@ -258,9 +258,10 @@
     }
 
     // Whether a file holds positions: not when nothing is left to plot, or
-    // when more of its records are left out than plotted.
+    // when more of its rows are left out than plotted. Rows, not lines: a
+    // sentence with a wrong checksum warns but makes no row.
     function looks_like_positions(result, track) {
-        return track.plotted > 0 && result.warned_lines + track.outside <= track.plotted;
+        return track.plotted > 0 && result.warned_rows + track.outside <= track.plotted;
     }
 
     function show(current) {
@@ -324,7 +325,7 @@
             say(result.name + ' has no records: every line is blank or holds no position.');
         } else if (!positions) {
             say(result.name + ' does not look like positions in either format (fixed columns or NMEA sentences): '
-                + plural(result.warned_lines, 'line', 'lines') + ' came with a warning'
+                + plural(result.warned_rows, 'row', 'rows') + ' came with a warning'
                 + (track.outside > 0 ? ', ' + plural(track.outside, 'row', 'rows') + ' fell outside the Earth\'s ranges' : '')
                 + ', and ' + plural(track.plotted, 'position is', 'positions are') + ' left to plot.');
             for (const line of result.warnings_text.split('\n').filter((text) => text !== '').slice(0, 3)) {
@@ -338,15 +339,15 @@
         }
         first_warnings.hidden = first_warnings.childElementCount === 0;
 
+        // A file that is not positions is not drawn as a track, nor exported.
+        const drawn = positions && track.plotted > 0;
         for (const format of ['gpx', 'geojson']) {
-            element(format).hidden = track.plotted === 0;
+            element(format).hidden = !drawn;
             element(format + '-note').textContent = '';
         }
         show_warnings(result);
         show_rows(result);
         results.hidden = false;
-        // A file that is not positions is not drawn as a track.
-        const drawn = positions && track.plotted > 0;
         element('plot-area').hidden = !drawn;
         element('inset').hidden = !drawn;
         if (drawn) {

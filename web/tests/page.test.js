@@ -89,6 +89,7 @@ test('300,000 records of mixed shapes: the same report and warnings as the progr
     // Most of its rows have a warning or fall outside the Earth: no track.
     assert.match(await page.textContent('#status'), /^mixed log\.TXT does not look like positions/);
     assert.ok(await page.isHidden('#plot-area'));
+    assert.ok(await page.isHidden('#gpx') && await page.isHidden('#geojson'));
     assert.deepStrictEqual(page.foreign_requests, []);
     await page.close();
 });
@@ -162,6 +163,26 @@ test('a receiver\'s NMEA log: the same report and warnings as the program, every
     assert.strictEqual(status, 'drive.nmea converted: 2,080 records.');
     assert.strictEqual(await page.getAttribute('#plot path.track', 'data-points'), '2080');
     assert.deepStrictEqual(rows[0], [48.1173, 11.516667]);
+
+    // A log of which over a third of the sentences have a wrong checksum:
+    // they make no rows, so every row is still a position, and it is plotted.
+    const noisy = [];
+    for (let i = 0; i < 300; ++i) {
+        const time = String(120000 + i);
+        const minutes = (7.038 + i * 0.001).toFixed(3).padStart(6, '0');
+        const fix = ',48' + minutes + ',N,01131.000,E,';
+        noisy.push(sentence('GPGGA,' + time + fix + '1,08,0.9,545.4,M,46.9,M,,'));
+        noisy.push(sentence('GPRMC,' + time + ',A' + fix + '022.4,084.4,230394,003.1,W'));
+        for (let bad = 0; bad < (i % 10 === 0 ? 2 : 1); ++bad)
+            noisy.push(sentence('GPGGA,' + time + fix + '1,08,0.9,545.4,M,46.9,M,,').slice(0, -2) + (bad === 0 ? '00' : '01'));
+    }
+    const noisy_file = scratch_file('noisy.nmea', Buffer.from(noisy.join('\n') + '\n'));
+    const noisy_native = run_native(noisy_file);
+    assert.strictEqual(report_rows(noisy_native.stdout).length, 300);
+    assert.strictEqual(noisy_native.stderr.trim().split('\n').filter((line) => / wrong checksum$/.test(line)).length, 330);
+    assert.strictEqual(await convert(page, noisy_file), 'noisy.nmea converted: 300 records.');
+    assert.strictEqual(await page.getAttribute('#plot path.track', 'data-points'), '300');
+    assert.ok(await page.isVisible('#gpx'));
     assert.deepStrictEqual(page.page_errors, []);
     await page.close();
 });
@@ -194,6 +215,8 @@ test('files that are not positions say so; empty, blank and one-record files say
         const status = await convert(page, file);
         assert.match(status, expected, name);
         assert.ok(!/converted/.test(status) || expected !== not_positions, name);
+        // Only a track is offered as GPX and GeoJSON.
+        assert.strictEqual(await page.isHidden('#gpx') && await page.isHidden('#geojson'), !/converted/.test(status), name);
         const native = run_native(file);
         assert.ok((await download_report(page)).bytes.equals(native.stdout), name);
         const first = await page.locator('#first-warnings li').allTextContents();
