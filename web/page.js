@@ -343,6 +343,7 @@
         const drawn = positions && track.plotted > 0;
         for (const format of ['gpx', 'geojson']) {
             element(format).hidden = !drawn;
+            element(format).disabled = false;
             element(format + '-note').textContent = '';
         }
         show_warnings(result);
@@ -400,6 +401,9 @@
             save_blob(ready, name);
             return;
         }
+        // One at a time: the button waits while its download is made.
+        const button = element(format);
+        button.disabled = true;
         const ask = async () => {
             let sink = null;
             if (current.result.in_file) {
@@ -409,11 +413,13 @@
             current.track.postMessage({ kind: 'export', format, name: base_name(current.result.name), sink });
         };
         ask().catch((error) => {
+            button.disabled = false;
             element(format + '-note').textContent = 'Not written: ' + error.message;
         });
     }
 
     function export_done(current, message) {
+        element(message.format).disabled = false;
         const note = element(message.format + '-note');
         note.textContent = plural(message.count, 'position', 'positions') + ', '
             + number.format(message.size) + ' bytes' + (message.in_file ? ', written.' : '.');
@@ -424,6 +430,7 @@
     }
 
     function export_failed(message) {
+        element(message.format).disabled = false;
         element(message.format + '-note').textContent = 'Could not be made: ' + message.message
             + (/could not be read/.test(message.message) ? ' (larger than this browser can keep).' : '');
     }

@@ -90,6 +90,21 @@ test('GPX and GeoJSON downloads: ogrinfo reads the plotted rows, xmllint finds t
     fs.writeFileSync(path.join(folder, 'one.gpx'), one_gpx.bytes);
     execFileSync('xmllint', ['--noout', '--schema', helpers.gpx_schema(), path.join(folder, 'one.gpx')], { stdio: 'pipe' });
     assert.strictEqual(helpers.ogrinfo(path.join(folder, 'one.gpx'), 'track_points').features, 1);
+
+    // Two clicks at once make one download: the button waits while its
+    // file is written, and is ready again after.
+    await convert(page, one);
+    let downloads = 0;
+    page.on('download', () => ++downloads);
+    await page.evaluate(() => {
+        const button = document.getElementById('gpx');
+        button.click();
+        button.click();
+    });
+    await page.waitForFunction(() => /bytes\.$/.test(document.getElementById('gpx-note').textContent));
+    await page.waitForTimeout(500);
+    assert.strictEqual(downloads, 1);
+    assert.ok(await page.isEnabled('#gpx'));
     await page.close();
 });
 
