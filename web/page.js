@@ -14,7 +14,6 @@
     const number = new Intl.NumberFormat('en');
     const geodesic = geographiclib_geodesic();
     const wgs84 = geodesic.Geodesic.WGS84;
-    const plot_budget = 100000;
     // The report can be written to a file as it is made where the browser
     // lets a page save to a file and a module wait for it.
     const can_save = typeof window.showSaveFilePicker === 'function' && typeof WebAssembly.Suspending === 'function';
@@ -639,7 +638,7 @@
 
         // A long track is drawn through a sample of it; a view smaller than
         // the whole gets the positions in it from the track's worker, every
-        // one up to the plot's budget.
+        // one up to the track's budget of points to draw.
         function ask_for_detail() {
             clearTimeout(detail_timer);
             if (current.summary.stride === 1)
@@ -657,7 +656,7 @@
                 const room = inner();
                 const box = [latitude_at(margin.top + room.height), latitude_at(margin.top),
                              longitude_at(margin.left), longitude_at(margin.left + room.width)];
-                current.track.postMessage({ kind: 'view', id: ++asked, box, budget: plot_budget });
+                current.track.postMessage({ kind: 'view', id: ++asked, box });
             }, 120);
         }
 

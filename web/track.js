@@ -23,10 +23,6 @@ function track_worker(geographiclib_geodesic) {
     'use strict';
     const plot_budget = 100000;
     const block_rows = 4096;
-    // Room for a part's rows as the downloads write them: less than 2.5
-    // times their bytes (GPX adds 20 bytes to a row of at least 19).
-    const part_size = 1 << 23;
-    const output_size = 3 * part_size;
     const reader = new FileReaderSync();
     const geodesic = geographiclib_geodesic();
     const wgs84 = geodesic.Geodesic.WGS84;
@@ -283,7 +279,7 @@ function track_worker(geographiclib_geodesic) {
     async function export_track(format, name, sink) {
         const writable = sink ? await sink.createWritable() : null;
         const encoder = new TextEncoder();
-        const out = new Uint8Array(output_size);
+        let out = new Uint8Array(1 << 16);
         let used = 0;
         const blobs = [];
         let written = 0;
@@ -329,8 +325,15 @@ function track_worker(geographiclib_geodesic) {
         let count = 0;
         for (let p = 0; p < parts.length; ++p) {
             const bytes = part_bytes(parts[p]);
-            if (used + 3 * bytes.length + 64 > out.length)
-                await flush();
+            // Room for the part's rows as written: less than 2.5 times their
+            // bytes (GPX adds 20 bytes to a row of at least 19).
+            const room = 3 * bytes.length + 64;
+            if (used + room > out.length) {
+                if (used > 0)
+                    await flush();
+                if (room > out.length)
+                    out = new Uint8Array(room);
+            }
             const target = out;
             let at = used;
             const copy = (from, to) => {
@@ -411,7 +414,7 @@ function track_worker(geographiclib_geodesic) {
             } else if (message.kind === 'end') {
                 self.postMessage(track_summary());
             } else if (message.kind === 'view') {
-                const view = positions_in_view(message.box, message.budget || plot_budget);
+                const view = positions_in_view(message.box, plot_budget);
                 self.postMessage({ kind: 'view', id: message.id, ...view }, [view.points.buffer]);
             } else if (message.kind === 'export') {
                 const result = await export_track(message.format, message.name, message.sink);
