@@ -214,6 +214,8 @@ test('files that are not positions say so; empty, blank and one-record files say
         const file = scratch_file(name, bytes);
         const status = await convert(page, file);
         assert.match(status, expected, name);
+        // The pattern fixes the message's start only: nowhere does a file
+        // that is not positions say "converted".
         assert.ok(!/converted/.test(status) || expected !== not_positions, name);
         // Only a track is offered as GPX and GeoJSON.
         assert.strictEqual(await page.isHidden('#gpx') && await page.isHidden('#geojson'), !/converted/.test(status), name);
@@ -351,10 +353,10 @@ test('the controls and scrolling areas have names, and the keyboard reaches them
     await page.close();
 });
 
-// The review's findings: a warning is never cut where the warnings' chunks
-// meet (a long name makes them meet inside lines); a file chosen before the
-// converter is ready is converted when it is; the same file chosen again is
-// converted again.
+// A warning is never cut where the warnings' chunks meet (a long name
+// makes them meet inside lines); a file chosen before the converter is
+// ready is converted when it is; the same file chosen again is converted
+// again.
 test('warnings are whole across chunks, a file chosen early waits, and the same file converts twice', async () => {
     const name = 'a rather long file name, as cameras and loggers make them, '.repeat(4) + 'track.txt';
     const file = scratch_file(name, Buffer.from('Y\n'.repeat(3000) + '3351.1234,15112.3456\n'));
