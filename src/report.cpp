@@ -505,13 +505,15 @@ void convert_batch(record_batch* batch)
 }
 
 BATCH_STEP void write_batch(const record_batch& batch, report_writer* writer, const char* input_name,
-                            report_writer* warnings)
+                            report_writer* warnings, const row_listener* listener)
 {
     const std::size_t name_length = batch.warning_count > 0 ? std::strlen(input_name) : 0;
     for (int i = 0; i < batch.warning_count; ++i) {
         const line_warning& each = batch.warnings[i];
         const warning_text& text = warning_texts[static_cast<int>(each.what)];
         write_warning(warnings, input_name, name_length, each.line_number, text.text, text.length);
+        if (listener != nullptr)
+            listener->warning_made(listener->context, each.line_number, text.text, text.length);
     }
     for (int row = 0; row < batch.count; ++row) {
         if (batch.whole_row[row])
@@ -534,7 +536,7 @@ void convert_all(record_reader* reader, report_writer* writer, const char* input
     while (more && !writer->failed) {
         more = read_batch(reader, &state, &batch);
         convert_batch(&batch);
-        write_batch(batch, writer, input_name, warnings);
+        write_batch(batch, writer, input_name, warnings, listener);
         if (listener != nullptr)
             listener->rows_made(listener->context, batch.warned, batch.count);
     }

@@ -1,6 +1,9 @@
 // The record path: every line of the input through to a report row.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "record_reader.h"
 #include "report_writer.h"
 
@@ -20,9 +23,13 @@ void convert_records(record_reader* reader, report_writer* writer, const char* i
 
 // Told of the rows as they are made, a batch at a time, in the report's
 // order: for each, whether a warning came with it. For a caller that keeps
-// only the rows without a warning (the web page's plot and track).
+// only the rows without a warning (the web page's plot and track). Told
+// too of each warning just after it is written to the warnings: its line
+// and its text (what follows "<input_name>:<line>: "), so that such a
+// caller counts them without reading the warnings' text back.
 struct row_listener {
     void (*rows_made)(void* context, const bool* warned, int count);
+    void (*warning_made)(void* context, std::uint64_t line_number, const char* text, std::size_t length);
     void* context;
 };
 

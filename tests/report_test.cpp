@@ -163,36 +163,71 @@ TEST(ConvertRecords, WarnsOfFieldsWithoutANumberCountingEveryLine)
 
 // The listener hears of every row, in the report's order, with whether a
 // warning came with it; lines that make no row (a sentence with a wrong
-// checksum, a blank line) are not rows.
-TEST(ConvertRecords, TellsTheListenerWhichRowsWarned)
+// checksum, a blank line) are not rows. It hears of every warning too, with
+// its line and text, just after the warning is written.
+TEST(ConvertRecords, TellsTheListenerOfRowsAndWarnings)
 {
     memory_source input;
-    std::vector<bool> expected;
+    std::vector<bool> expected_rows;
+    std::string expected_warnings;
     for (int i = 0; i < 5000; ++i) {
         input.data += "3351.1234,15112.3456\n"
                       "3351.12,15112.34\n"
                       "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*00\n"
                       "\n"
                       "$GPGLL,4807.038,N,01131.000,E\n";
-        expected.insert(expected.end(), {false, true, false});
+        expected_rows.insert(expected_rows.end(), {false, true, false});
+        const std::string line = std::to_string(5 * i + 2), sentence_line = std::to_string(5 * i + 3);
+        expected_warnings += line + ": more digits after the number in the latitude field\n" + sentence_line
+                           + ": wrong checksum\n";
     }
-    std::vector<bool> heard;
-    const row_listener listener = {[](void* context, const bool* warned, int count) {
-                                       auto* rows = static_cast<std::vector<bool>*>(context);
-                                       rows->insert(rows->end(), warned, warned + count);
-                                   },
-                                   &heard};
+    struct heard_so_far {
+        std::vector<bool> rows;
+        std::string warnings;
+        const report_writer* writer; // of the warnings
+        int heard_before_written = 0;
+    };
+    auto warnings = std::make_unique<report_writer>();
+    heard_so_far heard;
+    heard.writer = warnings.get();
+    const row_listener listener = {
+        [](void* context, const bool* warned, int count) {
+            auto* so_far = static_cast<heard_so_far*>(context);
+            so_far->rows.insert(so_far->rows.end(), warned, warned + count);
+        },
+        [](void* context, std::uint64_t line_number, const char* text, std::size_t length) {
+            auto* so_far = static_cast<heard_so_far*>(context);
+            const std::string heard_line = std::to_string(line_number) + ": " + std::string(text, length) + "\n";
+            so_far->warnings += heard_line;
+            // The warning lies at the end of the writer's buffer by now.
+            const std::string buffered(so_far->writer->buffer, so_far->writer->used);
+            if (buffered.size() < heard_line.size()
+                || buffered.compare(buffered.size() - heard_line.size(), heard_line.size(), heard_line) != 0)
+                ++so_far->heard_before_written;
+        },
+        &heard};
+    memory_sink output, warning_text;
     auto reader = std::make_unique<record_reader>();
     auto writer = std::make_unique<report_writer>();
-    auto warnings = std::make_unique<report_writer>();
-    memory_sink output, warning_text;
     start_reading(reader.get(), input.source());
     start_writing(warnings.get(), warning_text.sink());
     start_writing(writer.get(), output.sink(), warnings.get());
     convert_records_telling(reader.get(), writer.get(), "input.txt", warnings.get(), listener);
     ASSERT_TRUE(flush_report(writer.get()));
-    EXPECT_EQ(heard, expected);
+    ASSERT_TRUE(flush_report(warnings.get()));
+    EXPECT_EQ(heard.rows, expected_rows);
     EXPECT_EQ(std::count(output.data.begin(), output.data.end(), '\n'), 15000);
+    EXPECT_EQ(heard.warnings, expected_warnings);
+    EXPECT_EQ(heard.heard_before_written, 0);
+    // What was heard is what was written, but for the name in front.
+    std::string written_without_name;
+    for (std::size_t start = 0; start < warning_text.data.size();) {
+        const std::size_t end = warning_text.data.find('\n', start) + 1;
+        written_without_name += warning_text.data.substr(start + std::string("input.txt:").size(),
+                                                         end - start - std::string("input.txt:").size());
+        start = end;
+    }
+    EXPECT_EQ(written_without_name, expected_warnings);
 }
 
 // A warning goes out whole in one block of the warnings, so that a reader of
