@@ -2,8 +2,8 @@
 // the program, fed from the worker's slices of the chosen file, writing the
 // report and the warnings back to it. On the way it tells the worker which
 // rows came with a warning, by their place in the report, so that the page
-// plots, measures and exports only the others; and it reads the warnings
-// as they pass, to count the input lines they name and the kinds of them.
+// plots, measures and exports only the others; and it hears of each
+// warning, to count the input lines they name and the kinds of them.
 // It reads no row's text: the page's other workers read the report itself,
 // so that no rule of the conversion is written twice.
 //
@@ -18,11 +18,11 @@
 //   this stops the conversion (report_cut_inside_a_row).
 // - the warnings are handed on in chunks of whole warnings, each ending with
 //   a warning's newline, but for a warning longer than a chunk (a name of
-//   64 KiB or more), which goes in full chunks and a last one. So a chunk
-//   that ends inside a warning is a full one; one that is not stops the
-//   conversion (warnings_cut_short). They are read here a byte at a time,
-//   in a state kept from one chunk to the next, so that such a long warning
-//   reads right too, and the worker keeps the chunks' bytes as they come,
+//   64 KiB or more), which goes in full chunks and a last one. The listener
+//   hears of each warning just after it is written, so the warnings' bytes
+//   so far then end with it: a chunk that is not full must end where the
+//   last warning heard of ends, or the conversion stops
+//   (warnings_cut_short). The worker keeps the chunks' bytes as they come,
 //   never decoding a chunk alone.
 // - the listener hears of a batch's rows after the writer has taken them,
 //   and the writer hands on at most one chunk within a batch (a chunk holds
@@ -59,9 +59,8 @@ namespace {
 
 // The warnings the page shows in full; the rest it counts.
 constexpr std::uint64_t shown_warnings = 1000;
-// Kinds of warning told apart by their text after "<name>:<line>: ", as
-// many as the record path has and room for more; any further ones are
-// counted together.
+// Kinds of warning told apart by their text, as many as the record path
+// has and room for more; any further ones are counted together.
 constexpr int most_kinds = 16;
 constexpr std::size_t longest_kind = 63;
 // Places of warned rows gathered before they are handed to the worker.
@@ -95,27 +94,17 @@ struct conversion_summary {
 
 namespace {
 
-// Where the reading of the warnings stands, from one chunk to the next. A
-// warning is "<name>:<line>: <text>\n"; the name is skipped by its length,
-// so that a name with a colon or a newline in it reads right too.
-enum class warning_part { name, colon, line_number, space, text };
-
-struct warning_reading {
-    warning_part part;
-    std::size_t name_left;
-    std::uint64_t line_number;
-    std::uint64_t last_line_number; // 0: none yet (lines count from 1)
-    char text[longest_kind + 1];
-    std::size_t text_length;
-};
-
 struct conversion {
     record_reader reader;
     report_writer warnings;
     report_writer writer;
     conversion_summary* summary;
-    std::size_t name_length;
-    warning_reading reading;
+    std::uint64_t last_warned_line; // 0: none yet (lines count from 1)
+    // Bytes of the warnings: handed on so far, and where the last warning
+    // heard of ends, and the last shown one (none until shown_warnings).
+    std::uint64_t warnings_handed;
+    std::uint64_t warnings_end;
+    std::uint64_t shown_end;
     bool header_seen;
     std::uint64_t rows_handed; // rows in the report chunks handed on so far
     std::uint64_t rows_told;   // rows the listener has heard of
@@ -197,67 +186,33 @@ void count_kind(conversion_summary* summary, const char* text, std::size_t lengt
     kind->count = 1;
 }
 
-// A warning read to its newline: counted, its line and its kind noted.
-void end_warning(conversion* state)
+// A warning just written: counted, its line and its kind noted, and where
+// it ends among the warnings' bytes.
+void warning_made(void* context, std::uint64_t line_number, const char* text, std::size_t length)
 {
+    auto* state = static_cast<conversion*>(context);
     conversion_summary* summary = state->summary;
-    warning_reading* reading = &state->reading;
     ++summary->warnings;
-    if (reading->line_number != reading->last_line_number)
+    if (line_number != state->last_warned_line)
         ++summary->warned_lines;
-    reading->last_line_number = reading->line_number;
-    count_kind(summary, reading->text, reading->text_length);
-    reading->part = warning_part::name;
-    reading->name_left = state->name_length;
-    reading->line_number = 0;
-    reading->text_length = 0;
+    state->last_warned_line = line_number;
+    count_kind(summary, text, length);
+    state->warnings_end = state->warnings_handed + state->warnings.used;
+    if (summary->warnings == shown_warnings)
+        state->shown_end = state->warnings_end;
 }
 
 bool write_warning_text(void* context, const char* data, std::size_t size)
 {
     auto* state = static_cast<conversion*>(context);
-    warning_reading* reading = &state->reading;
-    std::size_t shown = state->summary->warnings < shown_warnings ? size : 0;
-    for (std::size_t i = 0; i < size; ++i) {
-        const char c = data[i];
-        switch (reading->part) {
-        case warning_part::name:
-            if (reading->name_left > 0) {
-                --reading->name_left;
-                break;
-            }
-            reading->part = warning_part::colon;
-            [[fallthrough]];
-        case warning_part::colon:
-            reading->part = warning_part::line_number; // the ':' after the name
-            break;
-        case warning_part::line_number:
-            if (c >= '0' && c <= '9')
-                reading->line_number = reading->line_number * 10 + static_cast<std::uint64_t>(c - '0');
-            else
-                reading->part = warning_part::space; // the ':' after the number
-            break;
-        case warning_part::space:
-            reading->part = warning_part::text;
-            break;
-        case warning_part::text:
-            if (c != '\n') {
-                if (reading->text_length <= longest_kind)
-                    reading->text[reading->text_length++] = c;
-                break;
-            }
-            end_warning(state);
-            if (state->summary->warnings == shown_warnings && shown == size)
-                shown = i + 1;
-            break;
-        }
-    }
-    const bool between_warnings = reading->part == warning_part::name && reading->name_left == state->name_length;
-    if (!between_warnings && size != output_buffer_size) {
+    const std::uint64_t start = state->warnings_handed;
+    if (size != output_buffer_size && start + size != state->warnings_end) {
         state->summary->warnings_cut_short = true;
         return false;
     }
-    return write_warnings(data, static_cast<int>(size), static_cast<int>(shown)) != 0;
+    state->warnings_handed += size;
+    const std::uint64_t shown = state->shown_end <= start ? 0 : state->shown_end - start;
+    return write_warnings(data, static_cast<int>(size), static_cast<int>(shown < size ? shown : size)) != 0;
 }
 
 } // namespace
@@ -341,9 +296,10 @@ __attribute__((export_name("convert"))) void convert(const char* input_name, con
     *summary = conversion_summary();
     auto state = std::make_unique<conversion>();
     state->summary = summary;
-    state->name_length = std::strlen(input_name);
-    state->reading = warning_reading();
-    state->reading.name_left = state->name_length;
+    state->last_warned_line = 0;
+    state->warnings_handed = 0;
+    state->warnings_end = 0;
+    state->shown_end = UINT64_MAX;
     state->header_seen = false;
     state->rows_handed = 0;
     state->rows_told = 0;
@@ -353,7 +309,7 @@ __attribute__((export_name("convert"))) void convert(const char* input_name, con
     start_writing(&state->writer, {write_report_text, state.get()}, &state->warnings);
     write_header(&state->writer);
     convert_records_telling(&state->reader, &state->writer, input_name, &state->warnings,
-                            {rows_made, state.get()});
+                            {rows_made, warning_made, state.get()});
     flush_report(&state->warnings);
     flush_report(&state->writer);
     hand_on_warned(state.get());
