@@ -455,9 +455,9 @@ BATCH_STEP bool read_batch(record_reader* reader, path_state<Reading>* state, re
         // not try each of its lines for one.
         std::size_t taken = 0;
         if (available == 0 || ahead[0] != sentence_start) {
-            const int before = batch->count;
+            const int rows_before = batch->count;
             taken = read_known_records(state, ahead, available, batch);
-            take_lines(reader, taken, static_cast<std::uint64_t>(batch->count - before));
+            take_lines(reader, taken, static_cast<std::uint64_t>(batch->count - rows_before));
             if (batch->count == batch_size)
                 break;
         }
