@@ -149,6 +149,9 @@ async function serve_page(folder = page_folder) {
         });
     });
     await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    // A test that fails before it closes its server must not keep the test
+    // file's process waiting for ever: the server alone holds nothing open.
+    server.unref();
     return { url: 'http://127.0.0.1:' + server.address().port + '/index.html', close: () => server.close() };
 }
 
