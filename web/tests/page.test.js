@@ -403,3 +403,138 @@ test('warnings are whole across chunks, a file chosen early waits, and the same 
     assert.strictEqual(huge_native.stderr.trim().split('\n').length, 4);
     await page.close();
 });
+
+// A new conversion lets go of the last report's Blob at once, not only when
+// its own report is shown: a conversion cancelled as it starts leaves no
+// link to the old report, and the next one links to its own.
+test('a new conversion lets go of the last report\'s download link', async () => {
+    const first = scratch_file('first.txt', Buffer.from(browser_helpers.record(-33.85, 151.2).repeat(3)));
+    const second = scratch_file('second.txt', Buffer.from(browser_helpers.record(48.1, 11.5).repeat(5)));
+    const page = await open_page(browser, page_url());
+    await convert(page, first);
+    const old_url = await page.getAttribute('#download', 'href');
+    assert.match(old_url, /^blob:/);
+    // The second file dropped and its conversion cancelled in the same
+    // task, so that it cannot have reached its results.
+    const after = await page.evaluate(async ({ url, text }) => {
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([text], 'second.txt'));
+        document.getElementById('drop-zone').dispatchEvent(new DragEvent('drop', { dataTransfer: transfer, bubbles: true }));
+        document.getElementById('cancel').click();
+        const href = document.getElementById('download').getAttribute('href');
+        try {
+            await fetch(url);
+            return { href, fetched: true };
+        } catch {
+            return { href, fetched: false };
+        }
+    }, { url: old_url, text: fs.readFileSync(second, 'latin1') });
+    assert.deepStrictEqual(after, { href: null, fetched: false });
+    await convert(page, second);
+    assert.notStrictEqual(await page.getAttribute('#download', 'href'), old_url);
+    assert.ok((await download_report(page)).bytes.equals(run_native(second).stdout), 'the link is not to the second report');
+    await page.close();
+});
+
+// The page's save dialog stub, with the handle's getFile (the page's own
+// copy; the worker writes through its own) refused or held until the test
+// lets it go.
+function save_with_held_read_back() {
+    window.workers_started = 0;
+    const Started = window.Worker;
+    window.Worker = function (...args) {
+        ++window.workers_started;
+        return new Started(...args);
+    };
+    window.showSaveFilePicker = async ({ suggestedName }) => {
+        const folder = await navigator.storage.getDirectory();
+        const handle = await folder.getFileHandle(suggestedName, { create: true });
+        const read = handle.getFile.bind(handle);
+        handle.getFile = () => {
+            if (window.refuse_read_back)
+                return Promise.reject(new Error('the saved report could not be read back'));
+            // Read at once and held after, so that once let go the page's
+            // handler goes on within the same task.
+            return read().then((saved) => new Promise((resolve) => {
+                window.release_read_back = () => resolve(saved);
+            }));
+        };
+        return handle;
+    };
+}
+
+// A report saved to a file is read back once it is whole: a failure to
+// read it is said, and a read that ends after another file was chosen
+// starts nothing for the conversion no longer shown.
+test('a saved report that cannot be read back is said, and one read back too late is let go', async () => {
+    const file = scratch_file('read back.txt', Buffer.from(browser_helpers.record(-33.85, 151.2).repeat(20)));
+    const server = await browser_helpers.serve_page();
+    const page = await open_page(browser, server.url, { init: save_with_held_read_back });
+    await page.check('#save-to-file');
+    await page.evaluate(() => { window.refuse_read_back = true; });
+    await page.setInputFiles('#file-input', file);
+    await page.click('#save-button');
+    // The status before the conversion starts is not the one to wait for:
+    // wait for the conversion's end, failed or not.
+    await page.waitForFunction(() => /^The conversion failed|converted/.test(document.getElementById('status').textContent),
+                               null, { timeout: 20000 });
+    assert.strictEqual(await page.textContent('#status'), 'The conversion failed: the saved report could not be read back');
+    assert.ok(await page.isHidden('#progress-area'));
+
+    // Held this time; the sample chosen meanwhile is converted and shown.
+    await page.evaluate(() => { window.refuse_read_back = false; });
+    await page.setInputFiles('#file-input', file);
+    await page.click('#save-button');
+    await page.waitForFunction(() => typeof window.release_read_back === 'function');
+    await page.click('#sample');
+    await page.waitForSelector('#results:not([hidden])');
+    assert.strictEqual(await page.textContent('#status'), 'input.txt converted: 14 records.');
+    const started = await page.evaluate(async () => {
+        const before = window.workers_started;
+        window.release_read_back();
+        // The page's handler goes on in the tasks after the read ends.
+        await new Promise((resolve) => setTimeout(resolve, 0));
+        await new Promise((resolve) => setTimeout(resolve, 0));
+        return window.workers_started - before;
+    });
+    assert.strictEqual(started, 0, 'workers started for the conversion no longer shown');
+    assert.strictEqual(await page.textContent('#status'), 'input.txt converted: 14 records.');
+    assert.deepStrictEqual(page.page_errors, []);
+    await page.close();
+    server.close();
+});
+
+// Where to save is chosen before the converter is ready: the report goes
+// to that file once it is, not to a Blob.
+test('a file chosen to be saved before the converter is ready is saved there', async () => {
+    const file = scratch_file('early save.txt', Buffer.from(browser_helpers.record(-33.85, 151.2).repeat(50) + 'Y\n'));
+    const native = run_native(file);
+    const server = await browser_helpers.serve_page();
+    const page = await open_page(browser, server.url, {
+        ready: false,
+        init: () => {
+            window.showSaveFilePicker = async ({ suggestedName }) => {
+                const folder = await navigator.storage.getDirectory();
+                return folder.getFileHandle(suggestedName, { create: true });
+            };
+            const compile = WebAssembly.compile;
+            WebAssembly.compile = (bytes) => new Promise((resolve) => {
+                window.release_converter = () => resolve(compile(bytes));
+            });
+        },
+    });
+    await page.waitForFunction(() => typeof window.release_converter === 'function');
+    await page.check('#save-to-file');
+    await page.setInputFiles('#file-input', file);
+    await page.click('#save-button');
+    await page.waitForFunction(() => /will be converted as soon as it is ready\.$/.test(document.getElementById('status').textContent));
+    await page.evaluate(() => window.release_converter());
+    await page.waitForSelector('#results:not([hidden])');
+    assert.strictEqual(await page.textContent('#saved-note'), 'The report was written to early save.csv.');
+    assert.ok(await page.isHidden('#download'));
+    const saved = await browser_helpers.saved_file(page, 'early save.csv');
+    assert.strictEqual(saved.size, native.stdout.length);
+    assert.strictEqual(saved.sha256, require('node:crypto').createHash('sha256').update(native.stdout).digest('hex'));
+    await page.close();
+    server.close();
+});
