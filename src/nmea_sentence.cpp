@@ -121,28 +121,6 @@ sentence_scan scan_sentence(const char* text, std::size_t head)
 // number of more than 308 digits before the point can fail.
 bool is_position_number(field_text field)
 {
-    using namespace byte_words;
-    if (field.length == 0)
-        return false;
-    // Most are at most sixteen bytes: their digits told in two words (zeros
-    // past the field are no digits), and the first non-digit must be the
-    // point, the last one, and not the first byte.
-    if (field.length <= 16) {
-        const std::uint64_t in_field[2] = {
-            field.length >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << 8 * field.length) - 1,
-            field.length >= 16 ? ~std::uint64_t{0} : field.length <= 8 ? 0 : (std::uint64_t{1} << 8 * (field.length - 8)) - 1};
-        const std::uint64_t words[2] = {load_little_endian(field.text) & in_field[0],
-                                        load_little_endian(field.text + 8) & in_field[1]};
-        const std::uint64_t odd[2] = {non_digit_flags(words[0] ^ repeated('0')) & in_field[0],
-                                      non_digit_flags(words[1] ^ repeated('0')) & in_field[1]};
-        if ((odd[0] | odd[1]) == 0)
-            return true;
-        const int half = odd[0] != 0 ? 0 : 1;
-        const int at = first_flagged_byte(odd[half]);
-        const std::uint64_t after = odd[half] & (odd[half] - 1);
-        return (half == 1 || at > 0) && static_cast<char>(words[half] >> 8 * at) == '.' && after == 0
-            && (half == 1 || odd[1] == 0);
-    }
     std::size_t i = 0;
     while (i < field.length && is_digit(field.text[i]))
         ++i;
