@@ -43,7 +43,7 @@ std::size_t full_line_before_newline(const char* text, std::size_t available)
 // whose last byte is last: without a carriage return there, and without a
 // byte-order mark when it is the input's first line.
 void make_line(record_reader* reader, const char* text, std::size_t held, std::uint64_t length, char last,
-                  bool ended, record_line* line)
+               bool ended, record_line* line)
 {
     if (length > 0 && last == '\r') {
         --length;
@@ -81,7 +81,7 @@ void finish_carried(record_reader* reader, bool ended, record_line* line)
 {
     const std::uint64_t length = reader->carried_length;
     make_line(reader, reader->carried, static_cast<std::size_t>(length < line_head_room ? length : line_head_room),
-                 length, reader->carried_last, ended, line);
+              length, reader->carried_last, ended, line);
     reader->carried_length = 0;
 }
 

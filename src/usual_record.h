@@ -131,7 +131,6 @@ VECTOR_CODE inline __m128i placing_of(const usual_field_shape& field)
     return _mm_or_si128(placing, _mm_andnot_si128(selected, _mm_set1_epi8(static_cast<char>(0x80))));
 }
 
-
 // The shape of the full line of those bytes, whose fields are usual and of
 // the shapes given.
 VECTOR_CODE inline record_shape shape_of(const line_bytes& bytes,
