@@ -21,27 +21,40 @@
 struct run_result {
     std::string report;
     std::string warnings;
+    bool read_failed;
+    bool write_failed;
 };
 
 using record_path = void (*)(record_reader*, report_writer*, const char*, report_writer*);
+
+// The record path by one way, from the input into the output, the warnings
+// gathered on their own; the caller checks what failed.
+inline run_result run_path(memory_source& input, memory_sink& output, const char* input_name,
+                           record_path convert = convert_records)
+{
+    memory_sink warning_text;
+    auto reader = std::make_unique<record_reader>();
+    auto writer = std::make_unique<report_writer>();
+    auto warnings = std::make_unique<report_writer>();
+    start_reading(reader.get(), input.source());
+    start_writing(warnings.get(), warning_text.sink());
+    start_writing(writer.get(), output.sink(), warnings.get());
+    write_header(writer.get());
+    convert(reader.get(), writer.get(), input_name, warnings.get());
+    const bool flushed = flush_report(writer.get());
+    EXPECT_TRUE(flush_report(warnings.get()));
+    return {output.data, warning_text.data, reader->failed, !flushed};
+}
 
 inline run_result run_one_way(record_path convert, const std::string& input, const std::vector<std::size_t>& pieces,
                               const char* input_name)
 {
     memory_source source{input, pieces};
-    memory_sink report, warning_text;
-    auto reader = std::make_unique<record_reader>();
-    auto writer = std::make_unique<report_writer>();
-    auto warnings = std::make_unique<report_writer>();
-    start_reading(reader.get(), source.source());
-    start_writing(warnings.get(), warning_text.sink());
-    start_writing(writer.get(), report.sink(), warnings.get());
-    write_header(writer.get());
-    convert(reader.get(), writer.get(), input_name, warnings.get());
-    EXPECT_TRUE(flush_report(writer.get()));
-    EXPECT_TRUE(flush_report(warnings.get()));
-    EXPECT_FALSE(reader->failed);
-    return {report.data, warning_text.data};
+    memory_sink report;
+    const run_result result = run_path(source, report, input_name, convert);
+    EXPECT_FALSE(result.write_failed);
+    EXPECT_FALSE(result.read_failed);
+    return result;
 }
 
 // The program's own way (known line shapes, and vectors where the processor

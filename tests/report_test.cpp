@@ -12,37 +12,12 @@
 #include <vector>
 
 #include "memory_stream.h"
-#include "reference_rule.h"
-#include "record_layout.h"
 #include "processor_features.h"
+#include "record_layout.h"
+#include "record_path_run.h"
 #include "ways_for_tests.h"
 
 namespace {
-
-struct report_run {
-    std::string report;
-    std::string warnings;
-    bool read_failed;
-    bool write_failed;
-};
-
-using record_path = void (*)(record_reader*, report_writer*, const char*, report_writer*);
-
-report_run run(memory_source& input, memory_sink& output, record_path convert = convert_records)
-{
-    auto reader = std::make_unique<record_reader>();
-    auto writer = std::make_unique<report_writer>();
-    auto warnings = std::make_unique<report_writer>();
-    memory_sink warning_text;
-    start_reading(reader.get(), input.source());
-    start_writing(warnings.get(), warning_text.sink());
-    start_writing(writer.get(), output.sink(), warnings.get());
-    write_header(writer.get());
-    convert(reader.get(), writer.get(), "input.txt", warnings.get());
-    const bool flushed = flush_report(writer.get());
-    EXPECT_TRUE(flush_report(warnings.get()));
-    return {output.data, warning_text.data, reader->failed, !flushed};
-}
 
 std::string digits(std::mt19937_64& random, int count)
 {
@@ -74,28 +49,20 @@ TEST(ConvertRecords, AgreesWithAStraightforwardComputation)
 {
     std::mt19937_64 random(20261222);
     memory_source input;
-    std::string expected = "latitude, longitude\n";
+    std::string expected = report_header;
     for (int i = 0; i < 400000; ++i) {
         const std::string line = generated_line(random);
         input.data += line + (random() % 4 == 0 ? "\r\n" : "\n");
-        expected += reference_field_text(line.substr(latitude_columns.first, latitude_columns.width), true) + ", "
-                  + reference_field_text(line.substr(longitude_columns.first)) + "\n";
+        expected += record_row(line);
     }
     input.piece_sizes = {4093, 1, 65536, 21, 100000};
     memory_sink output;
-    const report_run result = run(input, output);
+    const run_result result = run_path(input, output, "input.txt");
     EXPECT_EQ(result.warnings, "");
     EXPECT_FALSE(result.read_failed);
     EXPECT_FALSE(result.write_failed);
     ASSERT_EQ(result.report.size(), expected.size());
-    // Compare line by line, so that a mismatch names its record.
-    std::size_t start = 0;
-    while (start < expected.size()) {
-        const std::size_t end = expected.find('\n', start) + 1;
-        ASSERT_EQ(result.report.compare(start, end - start, expected, start, end - start), 0)
-            << "expected " << expected.substr(start, end - start) << "got " << result.report.substr(start, end - start);
-        start = end;
-    }
+    EXPECT_TRUE(same_lines(result.report, expected));
 }
 
 // Lines that share a known shape but for one byte, among lines of that
@@ -137,8 +104,8 @@ TEST(ConvertRecords, BothWaysAgreeOnKnownShapesAndTheirNearMisses)
     memory_source input{near_miss_lines(random, 300000), {4093, 1, 65536, 21, 100000, 22}};
     memory_source again = input;
     memory_sink by_vectors, by_words;
-    const report_run vectors = run(input, by_vectors);
-    const report_run words = run(again, by_words, convert_records_in_words);
+    const run_result vectors = run_path(input, by_vectors, "input.txt");
+    const run_result words = run_path(again, by_words, "input.txt", convert_records_in_words);
     ASSERT_EQ(vectors.report.size(), words.report.size());
     EXPECT_TRUE(vectors.report == words.report);
     EXPECT_TRUE(vectors.warnings == words.warnings);
@@ -149,7 +116,7 @@ TEST(ConvertRecords, WarnsOfFieldsWithoutANumberCountingEveryLine)
 {
     memory_source input{"\n3351.1234,ABC\n   \nY\n3351.1234,15112.3456\n", {}};
     memory_sink output;
-    const report_run result = run(input, output);
+    const run_result result = run_path(input, output, "input.txt");
     EXPECT_EQ(result.report,
               "latitude, longitude\n"
               "-33.852057, 0.000000\n"
@@ -269,7 +236,7 @@ TEST(ConvertRecords, StopsWhenTheOutputFails)
         input.data += "3351.1234,15112.3456\n";
     memory_sink output;
     output.full = true;
-    const report_run result = run(input, output);
+    const run_result result = run_path(input, output, "input.txt");
     EXPECT_TRUE(result.write_failed);
     EXPECT_EQ(result.report, "");
     // It gave up after the first failed write instead of reading everything.
