@@ -33,16 +33,6 @@
 #include "usual_record.h"
 #include "ways_for_tests.h"
 
-// The whole result of a usual field in millionths of a degree.
-inline bool round_to_millionths(const usual_number& number, std::uint64_t* millionths)
-{
-    std::uint32_t minutes_share;
-    if (!round_minutes(number, &minutes_share))
-        return false;
-    *millionths = std::uint64_t{number.whole_degrees} * 1000000 + minutes_share;
-    return true;
-}
-
 namespace {
 
 // Fields as the benchmark's track has them, latitudes and longitudes mixed.
@@ -149,13 +139,7 @@ void convert_sample_in_words(field_sample* sample)
 #if HAVE_VECTOR_PATH
 __attribute__((target("ssse3"))) void convert_sample_in_vectors(field_sample* sample)
 {
-    convert_sample(sample, [](const char* text, std::size_t length, usual_number* number, int* end)
-                               __attribute__((target("ssse3"))) {
-                                   usual_field_shape shape;
-                                   const bool usual = read_usual_field_in_vectors(text, length, number, &shape);
-                                   *end = shape.end;
-                                   return usual;
-                               });
+    convert_sample(sample, read_usual_field_in_vectors_ending);
 }
 #endif
 

@@ -13,23 +13,14 @@
 #include "usual_field_vectors.h"
 #include "usual_field_words.h"
 #include "usual_number.h"
-
-// Each way as the record path calls it, giving where the number ends too.
-inline bool read_usual_field_in_words_ending(const char* text, std::size_t length, usual_number* number, int* end)
-{
-    return read_usual_field_in_words(text, length, number, end);
-}
+#include "ways_for_tests.h"
 
 // The vectors where the processor has them; the words stand in elsewhere.
 inline bool read_usual_field_in_vectors_here(const char* text, std::size_t length, usual_number* number, int* end)
 {
 #if HAVE_VECTOR_PATH
-    if (processor_has_vectors()) {
-        usual_field_shape shape;
-        const bool usual = read_usual_field_in_vectors(text, length, number, &shape);
-        *end = shape.end;
-        return usual;
-    }
+    if (processor_has_vectors())
+        return read_usual_field_in_vectors_ending(text, length, number, end);
 #endif
     return read_usual_field_in_words(text, length, number, end);
 }
@@ -39,20 +30,9 @@ struct usual_field_way {
     bool (*read)(const char* text, std::size_t length, usual_number* number, int* end);
 };
 inline const usual_field_way usual_field_ways[] = {
-    {"words", read_usual_field_in_words_ending},
+    {"words", read_usual_field_in_words},
     {"vectors", read_usual_field_in_vectors_here},
 };
-
-// The whole result in millionths of a degree.
-inline bool round_to_millionths(const usual_number& number, std::uint64_t* millionths)
-{
-    std::uint32_t minutes_share;
-    if (!round_minutes(number, &minutes_share))
-        return false;
-    *millionths = std::uint64_t{number.whole_degrees} * 1000000 + minutes_share;
-    return true;
-}
-
 
 // The field followed by bytes the way may read but must ignore (digits,
 // which it would take if it did not), to its whole reach.
