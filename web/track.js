@@ -27,11 +27,12 @@ function track_worker(geographiclib_geodesic) {
     const geodesic = geographiclib_geodesic();
     const wgs84 = geodesic.Geodesic.WGS84;
 
-    // Calls visit(latitude, longitude, at, row) for each position among the
-    // rows of bytes, whole rows of the report "<lat>, <lon>\n" that start at
-    // the part's row first_row (for its bits of warning). at is where the
-    // row starts in bytes, row its number in the part. Returns how many rows
-    // without a warning were out of range.
+    // Calls visit(latitude, longitude, at, row, comma, newline) for each
+    // position among the rows of bytes, whole rows of the report
+    // "<lat>, <lon>\n" that start at the part's row first_row (for its bits
+    // of warning). at is where the row starts in bytes, comma and newline
+    // where its comma and its newline are, row its number in the part.
+    // Returns how many rows without a warning were out of range.
     function each_position(bytes, warned, first_row, visit) {
         let at = 0;
         let row = first_row;
@@ -51,6 +52,7 @@ function track_worker(geographiclib_geodesic) {
             // The millionths, exact in a double below 2^53, divided once: the
             // double nearest the report's decimal text.
             const latitude = (negative ? -value : value) / 1e6;
+            const comma = at;
             at += 2; // ", "
             negative = bytes[at] === 45;
             at += negative ? 1 : 0;
@@ -61,10 +63,11 @@ function track_worker(geographiclib_geodesic) {
                 ++at;
             }
             const longitude = (negative ? -value : value) / 1e6;
+            const newline = at;
             ++at;
             if (warned === null || (warned[row >> 3] & (1 << (row & 7))) === 0) {
                 if (latitude >= -90 && latitude <= 90 && longitude >= -180 && longitude <= 180)
-                    visit(latitude, longitude, row_start, row);
+                    visit(latitude, longitude, row_start, row, comma, newline);
                 else
                     ++outside;
             }
@@ -73,10 +76,10 @@ function track_worker(geographiclib_geodesic) {
         return outside;
     }
 
-    // A part's rows as bytes, its header left out.
-    function part_bytes(part) {
-        const bytes = new Uint8Array(reader.readAsArrayBuffer(part.blob));
-        return part.header ? bytes.subarray(bytes.indexOf(10) + 1) : bytes;
+    // A part's rows as bytes, its header left out: all of them, or those of
+    // bytes from..to of the rows.
+    function part_rows(part, from = 0, to = part.blob.size - part.rows_start) {
+        return new Uint8Array(reader.readAsArrayBuffer(part.blob.slice(part.rows_start + from, part.rows_start + to)));
     }
 
     // The track's keeper.
@@ -109,7 +112,7 @@ function track_worker(geographiclib_geodesic) {
     // once the file is whole).
     function keep_part(part, given) {
         parts.push(part);
-        const bytes = part.header ? given.subarray(given.indexOf(10) + 1) : given;
+        const bytes = given.subarray(part.rows_start);
         // A block starts at the first position at or after every
         // block_rows-th row of a part.
         let block_number = -1;
@@ -246,7 +249,7 @@ function track_worker(geographiclib_geodesic) {
                 while (j + 1 < blocks.length && chosen[j + 1] && blocks[j + 1].part === blocks[i].part)
                     ++j;
                 const part = parts[blocks[i].part];
-                const rows = part_bytes(part).subarray(blocks[i].from, blocks[j].to);
+                const rows = part_rows(part, blocks[i].from, blocks[j].to);
                 each_position(rows, part.warned, blocks[i].first_row, visit);
                 const next_chosen = j + 1 < blocks.length && chosen[j + 1];
                 if (!next_chosen) {
@@ -293,7 +296,12 @@ function track_worker(geographiclib_geodesic) {
                 return;
             }
             const blob = new Blob([bytes], { type });
-            reader.readAsArrayBuffer(blob.slice(blob.size - 1)); // throws when the browser cannot keep it
+            try {
+                reader.readAsArrayBuffer(blob.slice(blob.size - 1));
+            } catch (error) {
+                // The browser reads back no byte of a Blob it could not keep.
+                throw new Error('larger than this browser can keep (' + error.message + ')');
+            }
             blobs.push(blob);
         };
         const put_text = async (text) => {
@@ -324,7 +332,7 @@ function track_worker(geographiclib_geodesic) {
         const gpx_close = encoder.encode('"/>\n');
         let count = 0;
         for (let p = 0; p < parts.length; ++p) {
-            const bytes = part_bytes(parts[p]);
+            const bytes = part_rows(parts[p]);
             // Room for the part's rows as written: less than 2.5 times their
             // bytes (GPX adds 20 bytes to a row of at least 19).
             const room = 3 * bytes.length + 64;
@@ -344,9 +352,7 @@ function track_worker(geographiclib_geodesic) {
                 target.set(constant, at);
                 at += constant.length;
             };
-            each_position(bytes, parts[p].warned, 0, (latitude, longitude, row_start) => {
-                const comma = bytes.indexOf(44, row_start);
-                const newline = bytes.indexOf(10, comma);
+            each_position(bytes, parts[p].warned, 0, (latitude, longitude, row_start, row, comma, newline) => {
                 if (format === 'gpx') {
                     put(gpx_open);
                     copy(row_start, comma);
@@ -391,7 +397,7 @@ function track_worker(geographiclib_geodesic) {
         let part_first = null;
         let before_latitude = 0;
         let before_longitude = 0;
-        each_position(part_bytes(part), part.warned, 0, (latitude, longitude) => {
+        each_position(part_rows(part), part.warned, 0, (latitude, longitude) => {
             if (count === 0)
                 part_first = [latitude, longitude];
             else if (latitude !== before_latitude || longitude !== before_longitude)
