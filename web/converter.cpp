@@ -106,8 +106,7 @@ struct conversion {
     std::uint64_t warnings_end;
     std::uint64_t shown_end;
     bool header_seen;
-    std::uint64_t rows_handed; // rows in the report chunks handed on so far
-    std::uint64_t rows_told;   // rows the listener has heard of
+    std::uint64_t rows_told; // rows the listener has heard of
     double warned[warned_batch];
     int warned_count;
 };
@@ -149,7 +148,7 @@ bool write_report_text(void* context, const char* data, std::size_t size)
         summary->report_cut_inside_a_row = true;
         return false;
     }
-    if (state->rows_told < state->rows_handed) {
+    if (state->rows_told < summary->rows) {
         summary->rows_told_late = true;
         return false;
     }
@@ -161,8 +160,7 @@ bool write_report_text(void* context, const char* data, std::size_t size)
         lines += data[i] == '\n';
     const std::uint64_t rows = state->header_seen ? lines : lines - 1;
     state->header_seen = true;
-    state->rows_handed += rows;
-    summary->rows += rows;
+    summary->rows += rows; // the rows handed on so far
     return write_report(data, static_cast<int>(size), static_cast<int>(rows)) != 0;
 }
 
@@ -243,6 +241,11 @@ __attribute__((export_name("summary_warnings"))) double summary_warnings(const c
 {
     return static_cast<double>(s->warnings);
 }
+// The warnings the page shows in full, the first of them.
+__attribute__((export_name("summary_shown_warnings"))) double summary_shown_warnings(const conversion_summary* s)
+{
+    return static_cast<double>(s->warnings < shown_warnings ? s->warnings : shown_warnings);
+}
 __attribute__((export_name("summary_warned_rows"))) double summary_warned_rows(const conversion_summary* s)
 {
     return static_cast<double>(s->warned_rows);
@@ -301,7 +304,6 @@ __attribute__((export_name("convert"))) void convert(const char* input_name, con
     state->warnings_end = 0;
     state->shown_end = UINT64_MAX;
     state->header_seen = false;
-    state->rows_handed = 0;
     state->rows_told = 0;
     state->warned_count = 0;
     start_reading(&state->reader, {read_slice, nullptr});

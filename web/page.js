@@ -200,7 +200,7 @@
         }
         current.lengths[message.index] = message;
         ++current.measured;
-        if (current.result === null || current.measured < current.result.parts)
+        if (current.measured < current.result.parts)
             return;
         let total = 0;
         let before = null;
@@ -339,18 +339,17 @@
         first_warnings.hidden = first_warnings.childElementCount === 0;
 
         // A file that is not positions is not drawn as a track, nor exported.
-        const drawn = positions && track.plotted > 0;
         for (const format of ['gpx', 'geojson']) {
-            element(format).hidden = !drawn;
+            element(format).hidden = !positions;
             element(format).disabled = false;
             element(format + '-note').textContent = '';
         }
         show_warnings(result);
         show_rows(result);
         results.hidden = false;
-        element('plot-area').hidden = !drawn;
-        element('inset').hidden = !drawn;
-        if (drawn) {
+        element('plot-area').hidden = !positions;
+        element('inset').hidden = !positions;
+        if (positions) {
             plot.start(current);
             draw_inset(track);
         } else {
@@ -362,7 +361,7 @@
         const text = result.warnings_text.replace(/\n$/, '');
         element('warnings').textContent = text;
         element('warnings').hidden = result.warnings === 0;
-        const shown = Math.min(result.warnings, 1000);
+        const shown = result.shown_warnings;
         const rest = result.warnings - shown;
         element('warnings-note').textContent = result.warnings === 0
             ? 'None: every record held its two numbers.'
@@ -430,8 +429,7 @@
 
     function export_failed(message) {
         element(message.format).disabled = false;
-        element(message.format + '-note').textContent = 'Could not be made: ' + message.message
-            + (/could not be read/.test(message.message) ? ' (larger than this browser can keep).' : '');
+        element(message.format + '-note').textContent = 'Could not be made: ' + message.message + '.';
     }
 
     function save_blob(blob, name) {
@@ -493,13 +491,16 @@
         let view = null;
         let fitted = null;
         let size = { width: 640, height: 400 };
+        const room_of = (whole) => ({ width: whole.width - margin.left - margin.right,
+                                      height: whole.height - margin.top - margin.bottom });
+        let room_now = room_of(size); // the frame inside the margins
         let points = null; // [longitude, latitude] pairs, NaN pairs where the line breaks
         let points_view = null; // the view the points were read for, or null for the overview
         let asked = 0;
         let detail_timer = 0;
         let drawing = false;
 
-        const inner = () => ({ width: size.width - margin.left - margin.right, height: size.height - margin.top - margin.bottom });
+        const inner = () => room_now;
         const screen_x = (longitude) => margin.left + inner().width / 2 + (longitude * squeeze - view.x) * view.scale;
         const screen_y = (latitude) => margin.top + inner().height / 2 - (latitude - view.y) * view.scale;
         const longitude_at = (x) => ((x - margin.left - inner().width / 2) / view.scale + view.x) / squeeze;
@@ -508,6 +509,7 @@
         function measure_size() {
             const width = Math.max(280, Math.round(area.parentElement.clientWidth));
             size = { width, height: Math.round(Math.min(Math.max(width * 0.62, 300), 480)) };
+            room_now = room_of(size);
             area.setAttribute('viewBox', '0 0 ' + size.width + ' ' + size.height);
             area.setAttribute('width', size.width);
             area.setAttribute('height', size.height);

@@ -229,6 +229,7 @@ function conversion_worker() {
             lines: exports.summary_lines(summary),
             rows: exports.summary_rows(summary),
             warnings: exports.summary_warnings(summary),
+            shown_warnings: exports.summary_shown_warnings(summary),
             warned_rows: exports.summary_warned_rows(summary),
             warned_lines: exports.summary_warned_lines(summary),
             kinds,
