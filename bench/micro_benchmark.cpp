@@ -20,20 +20,35 @@
 #include <string>
 #include <vector>
 
-#include "field_conversion.h"
-#include "fixed_format.h"
-#include "record_reader.h"
-#include "report_writer.h"
-#include "processor_features.h"
-#include "read_reach.h"
-#include "record_layout.h"
-#include "usual_field_vectors.h"
-#include "usual_field_words.h"
-#include "usual_number.h"
-#include "usual_record.h"
-#include "ways_for_tests.h"
+#include "io/line_reader.h"
+#include "lines/fixed_record.h"
+#include "lines/known_shapes.h"
+#include "numbers/decimal_number.h"
+#include "numbers/degrees.h"
+#include "numbers/processor_features.h"
+#include "numbers/usual_field_vectors.h"
+#include "numbers/usual_field_words.h"
+#include "numbers/usual_number.h"
+#include "output/fixed_format.h"
+#include "output/output_buffer.h"
+#include "output/report_rows.h"
+#include "output/warnings.h"
+#include "parse_gps_longlat/parse_gps_longlat.h"
+
+using parse_gps_longlat::to_decimal_degrees;
 
 namespace {
+
+// A usual field's whole result in millionths of a degree, where it does not
+// lie halfway.
+bool round_to_millionths(const usual_number& number, std::uint64_t* millionths)
+{
+    std::uint32_t minutes_share;
+    if (!round_minutes(number, &minutes_share))
+        return false;
+    *millionths = std::uint64_t{number.whole_degrees} * 1000000 + minutes_share;
+    return true;
+}
 
 // Fields as the benchmark's track has them, latitudes and longitudes mixed.
 const std::vector<std::string>& sample_fields()
@@ -115,7 +130,7 @@ field_sample usual_field_sample()
 {
     field_sample sample;
     for (const auto& field : sample_fields())
-        sample.texts.push_back(field + std::string(field_reach, ' '));
+        sample.texts.push_back(field + std::string(usual_field_load, ' '));
     sample.millionths.resize(sample.texts.size());
     return sample;
 }
@@ -125,8 +140,8 @@ inline void convert_sample(field_sample* sample, Read read)
 {
     for (std::size_t i = 0; i < sample->texts.size(); ++i) {
         usual_number number;
-        int end;
-        if (read(sample->texts[i].data(), sample->texts[i].size() - field_reach, &number, &end))
+        usual_field_shape shape;
+        if (read(sample->texts[i].data(), sample->texts[i].size() - usual_field_load, &number, &shape))
             round_to_millionths(number, &sample->millionths[i]);
     }
 }
@@ -139,7 +154,7 @@ void convert_sample_in_words(field_sample* sample)
 #if HAVE_VECTOR_PATH
 __attribute__((target("ssse3"))) void convert_sample_in_vectors(field_sample* sample)
 {
-    convert_sample(sample, read_usual_field_in_vectors_ending);
+    convert_sample(sample, read_usual_field_in_vectors);
 }
 #endif
 
@@ -177,20 +192,19 @@ BENCHMARK(convert_field_to_millionths_in_words);
 struct line_sample {
     std::string text;
     std::vector<std::size_t> starts;
-    record_shapes shapes;
+    known_shapes shapes;
 };
 
 __attribute__((target("ssse3"))) void learn_sample_shapes(line_sample* sample)
 {
-    start_record_shapes(&sample->shapes);
+    start_known_shapes(&sample->shapes);
     for (const std::size_t start : sample->starts) {
         const char* const text = sample->text.data() + start;
         usual_number number;
         usual_field_shape latitude, longitude;
-        read_usual_field_in_vectors(text, latitude_columns.width, &number, &latitude);
-        read_usual_field_in_vectors(text + longitude_columns.first, full_line_columns - longitude_columns.first, &number, &longitude);
-        learn_record_shape(&sample->shapes, text, {text, full_line_columns, full_line_columns, 1, true}, latitude,
-                           longitude);
+        read_usual_field_in_vectors(text, record_latitude.columns.width, &number, &latitude);
+        read_usual_field_in_vectors(text + record_longitude.columns.first, full_line_columns - record_longitude.columns.first, &number, &longitude);
+        learn_shape(&sample->shapes, {text, full_line_columns, full_line_columns, 1, true, true}, latitude, longitude);
     }
 }
 
@@ -202,7 +216,7 @@ line_sample& sample_lines()
         for (std::size_t i = 0; i + 1 < fields.size(); i += 2) {
             std::string longitude = fields[i + 1];
             longitude.pop_back(); // its newline
-            if (longitude.size() != full_line_columns - longitude_columns.first)
+            if (longitude.size() != full_line_columns - record_longitude.columns.first)
                 continue;
             made.starts.push_back(made.text.size());
             made.text += fields[i] + longitude + "\n";
@@ -218,7 +232,7 @@ __attribute__((target("ssse3"))) void read_sample_lines_whole(const line_sample&
 {
     for (const std::size_t start : sample.starts) {
         record_numbers numbers;
-        *sum += read_known_record(sample.shapes, sample.text.data() + start, &numbers);
+        *sum += known_shapes_detail::read_known_record(sample.shapes, sample.text.data() + start, &numbers);
         __m128i lanes = numbers.lanes;
         *sum += round_minutes_in_vectors(&lanes);
         *sum += static_cast<std::uint64_t>(_mm_cvtsi128_si64(lanes));
@@ -232,8 +246,8 @@ __attribute__((target("ssse3"))) void read_sample_lines_by_field(const line_samp
         usual_number latitude, longitude;
         std::uint64_t millionths;
         usual_field_shape shape;
-        *sum += read_usual_field_in_vectors(text, latitude_columns.width, &latitude, &shape);
-        *sum += read_usual_field_in_vectors(text + longitude_columns.first, full_line_columns - longitude_columns.first,
+        *sum += read_usual_field_in_vectors(text, record_latitude.columns.width, &latitude, &shape);
+        *sum += read_usual_field_in_vectors(text + record_longitude.columns.first, full_line_columns - record_longitude.columns.first,
                                             &longitude, &shape);
         *sum += round_to_millionths(latitude, &millionths) ? millionths : 0;
         *sum += round_to_millionths(longitude, &millionths) ? millionths : 0;
@@ -258,16 +272,16 @@ BENCHMARK_CAPTURE(read_lines, known_line_whole, read_sample_lines_whole);
 BENCHMARK_CAPTURE(read_lines, known_line_by_field, read_sample_lines_by_field);
 #endif
 
-void convert_packed_number(benchmark::State& state)
+void convert_ddmm_number(benchmark::State& state)
 {
-    std::vector<double> packed;
+    std::vector<double> ddmm;
     for (const auto& field : sample_fields())
-        packed.push_back(std::strtod(field.c_str(), nullptr));
+        ddmm.push_back(std::strtod(field.c_str(), nullptr));
     std::size_t i = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(degrees_from_packed(packed[i++ % packed.size()]));
+        benchmark::DoNotOptimize(degrees_from_ddmm(ddmm[i++ % ddmm.size()]));
 }
-BENCHMARK(convert_packed_number);
+BENCHMARK(convert_ddmm_number);
 
 // Formats the sample values in turn with format(text, capacity, value).
 template <typename Format>
@@ -325,12 +339,12 @@ bool discard(void*, const char*, std::size_t)
     return true;
 }
 
-// Rows and warnings into a report_writer whose sink drops them.
+// Rows and warnings into an output buffer whose sink drops them.
 void write_rows(benchmark::State& state, bool whole)
 {
     const auto& values = sample_degrees();
-    auto writer = std::make_unique<report_writer>();
-    start_writing(writer.get(), {discard, nullptr});
+    auto writer = std::make_unique<output_buffer>();
+    start_output(writer.get(), {discard, nullptr});
     for (auto _ : state) {
         for (std::size_t i = 0; i + 1 < values.size(); i += 2) {
             const auto parts = [](double value, std::uint32_t* whole_degrees) {
@@ -361,11 +375,11 @@ BENCHMARK_CAPTURE(write_rows, rounded_row_whole, true);
 
 void write_warning_hand_written(benchmark::State& state)
 {
-    auto warnings = std::make_unique<report_writer>();
-    start_writing(warnings.get(), {discard, nullptr});
+    auto warnings = std::make_unique<output_buffer>();
+    start_output(warnings.get(), {discard, nullptr});
     std::uint64_t line = 1;
     for (auto _ : state)
-        write_warning(warnings.get(), "input.txt", 9, line++, "no number in the latitude field", 31);
+        write_warning(warnings.get(), "input.txt", 9, line++, text_of(warning::latitude_without_number));
 }
 BENCHMARK(write_warning_hand_written);
 

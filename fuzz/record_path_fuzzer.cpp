@@ -18,10 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "record_reader.h"
-#include "report.h"
-#include "report_writer.h"
-#include "ways_for_tests.h"
+#include "parse_gps_longlat/parse_gps_longlat.h"
 
 namespace {
 
@@ -165,15 +162,21 @@ int hex_value(char c)
     return -1;
 }
 
+// The record's columns, as the README gives them: the latitude in columns 0
+// to 9, the longitude in 10 to 20.
+constexpr std::size_t record_columns = 21;
+constexpr std::size_t latitude_width = 10;
+constexpr std::size_t longitude_width = 11;
+
 // A fixed-column record: its columns, each field's number or its warning,
 // the longitude's last column, and the row with the latitude south.
 void reference_record(const std::string& line, unsigned long long line_number, reference_output* out)
 {
-    const std::string columns = line.substr(0, record_width);
+    const std::string columns = line.substr(0, record_columns);
     if (columns.find_first_not_of(std::string(" \t\n\v\f\r")) == std::string::npos)
         return;
-    const std::string fields[2] = {columns.substr(0, latitude_columns.width),
-                                   columns.size() > longitude_columns.first ? columns.substr(longitude_columns.first) : ""};
+    const std::string fields[2] = {columns.substr(0, latitude_width),
+                                   columns.size() > latitude_width ? columns.substr(latitude_width) : ""};
     const char* const names[2] = {"latitude", "longitude"};
     double degrees[2];
     for (int i = 0; i < 2; ++i) {
@@ -183,7 +186,7 @@ void reference_record(const std::string& line, unsigned long long line_number, r
             warn(out, line_number, std::string("no number in the ") + names[i] + " field");
         } else if (has_digit(fields[i].substr(end))) {
             warn(out, line_number, std::string("more digits after the number in the ") + names[i] + " field");
-        } else if (i == 1 && end == longitude_columns.width && line.size() > record_width && is_digit(line[record_width])) {
+        } else if (i == 1 && end == longitude_width && line.size() > record_columns && is_digit(line[record_columns])) {
             warn(out, line_number, "the longitude runs past column 20");
         }
         degrees[i] = reference_degrees(v);
@@ -338,27 +341,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size == 0)
         return 0;
-    static auto reader = std::make_unique<record_reader>();
-    static auto writer = std::make_unique<report_writer>();
-    static auto warnings = std::make_unique<report_writer>();
+    using namespace parse_gps_longlat;
+    // One converter for each way, kept from input to input, as a program
+    // converting many files would.
+    static std::string report, got_warnings, words_report, words_warnings;
+    static converter* const best = create_converter({append, &report}, {append, &got_warnings}, {});
+    static converter* const portable = [] {
+        options chosen;
+        chosen.portable_code_only = true;
+        return create_converter({append, &words_report}, {append, &words_warnings}, chosen);
+    }();
+    report.clear();
+    got_warnings.clear();
+    words_report.clear();
+    words_warnings.clear();
+
     piece_source input{data + 1, size - 1, 0, data[0]};
-    std::string report, got_warnings;
-    start_reading(reader.get(), {piece_source::read, &input});
-    start_writing(warnings.get(), {append, &got_warnings});
-    start_writing(writer.get(), {append, &report}, warnings.get());
-    convert_records(reader.get(), writer.get(), "input.txt", warnings.get());
-    if (!flush_report(writer.get()) || !flush_report(warnings.get()) || reader->failed)
+    const input_result read = convert_input(best, {piece_source::read, &input}, "input.txt");
+    output_result written = finish_report(best);
+    if (read.read_failed || written.report_failed || written.warnings_failed)
         std::abort();
 
-    // The portable way, field by field, gives the same, in other pieces.
+    // The portable code, field by field, gives the same, in other pieces.
     piece_source again{data + 1, size - 1, 0, data[0] ^ 0x5au};
-    std::string words_report, words_warnings;
-    start_reading(reader.get(), {piece_source::read, &again});
-    start_writing(warnings.get(), {append, &words_warnings});
-    start_writing(writer.get(), {append, &words_report}, warnings.get());
-    convert_records_in_words(reader.get(), writer.get(), "input.txt", warnings.get());
-    if (!flush_report(writer.get()) || !flush_report(warnings.get()) || words_report != report
-        || words_warnings != got_warnings)
+    convert_input(portable, {piece_source::read, &again}, "input.txt");
+    written = finish_report(portable);
+    if (written.report_failed || written.warnings_failed || words_report != report || words_warnings != got_warnings)
         std::abort();
 
     const reference_output expected =

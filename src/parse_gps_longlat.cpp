@@ -5,15 +5,14 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "field_conversion.h"
-#include "file_streams.h"
-#include "record_reader.h"
-#include "report.h"
-#include "report_writer.h"
+#include "io/descriptors.h"
+#include "parse_gps_longlat/parse_gps_longlat.h"
 
 #if !defined(PROGRAM_VERSION)
 #error "PROGRAM_VERSION, the project's version, comes from the build"
 #endif
+
+using namespace parse_gps_longlat;
 
 namespace {
 
@@ -118,6 +117,13 @@ int main(int argc, char** argv)
     const char* input_name = from_standard_input ? standard_input_name : operand != nullptr ? operand : default_input;
     const char* named = operand != nullptr ? input_name : nullptr;
 
+    // The converter's buffers are large for a stack (a WebAssembly one may be
+    // 64 KiB).
+    converter* c = create_converter(output_sink(&report_file), errors, {});
+    if (c == nullptr) {
+        write_pieces(errors, {program_name, ": ", std::strerror(ENOMEM), "\n"});
+        return 1;
+    }
     int status = 0;
     input_file input;
     bool opened = true;
@@ -129,35 +135,29 @@ int main(int argc, char** argv)
         status = 1;
     }
 
-    record_reader reader;
-    report_writer warnings;
-    report_writer writer;
-    start_writing(&warnings, errors);
-    start_writing(&writer, output_sink(&report_file), &warnings);
-    write_header(&writer);
+    begin_report(c);
     if (opened) {
-        start_reading(&reader, input_source(&input));
-        const unsigned saved_precision = use_extended_precision();
-        convert_records(&reader, &writer, input_name, &warnings);
-        restore_precision(saved_precision);
-        if (reader.failed) {
-            flush_report(&warnings); // the warnings come before the error
-            report_failure(errors, "Error reading file", named, reader.read_errno);
+        const input_result read = convert_input(c, input_source(&input), input_name);
+        if (read.read_failed) {
+            flush_warnings(c); // the warnings come before the error
+            report_failure(errors, "Error reading file", named, read.read_errno);
             status = 1;
         }
         close_input(&input);
     }
 
     // A failed write to standard error cannot be reported there.
-    if (!flush_report(&warnings))
+    const output_result written = finish_report(c);
+    destroy_converter(c);
+    if (written.warnings_failed)
         status = 1;
-    bool written = flush_report(&writer);
-    int write_errno = writer.write_errno;
-    if (written && !close_output(&report_file)) {
-        written = false;
+    bool report_written = !written.report_failed;
+    int write_errno = written.report_errno;
+    if (report_written && !close_output(&report_file)) {
+        report_written = false;
         write_errno = errno;
     }
-    if (!written) {
+    if (!report_written) {
         report_failure(errors, "Error writing output", nullptr, write_errno);
         status = 1;
     }

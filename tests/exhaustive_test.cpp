@@ -21,12 +21,11 @@
 #include <thread>
 #include <vector>
 
-#include "field_conversion.h"
-#include "fixed_format.h"
-#include "record_reader.h"
-#include "report.h"
-#include "report_writer.h"
-#include "ways_for_tests.h"
+#include "numbers/characters.h"
+#include "numbers/decimal_number.h"
+#include "numbers/degrees.h"
+#include "output/fixed_format.h"
+#include "parse_gps_longlat/parse_gps_longlat.h"
 #include "usual_field_ways.h"
 
 namespace {
@@ -105,10 +104,10 @@ void compare_integer_path(const field_shape& shape, std::uint64_t n, double powe
                           comparison* result)
 {
     const std::string field = field_text(shape.prefix, n, shape.integer_digits, shape.fraction_digits);
-    const std::string text = field + std::string(field_reach, '7');
+    const std::string text = field + std::string(usual_field_load, '7');
     usual_number by_words{}, by_vectors{};
     int words_end = -1, vectors_end = -2;
-    const bool words = read_usual_field_in_words(text.data(), field.size(), &by_words, &words_end);
+    const bool words = read_usual_field_in_words_ending(text.data(), field.size(), &by_words, &words_end);
     const bool vectors = read_usual_field_in_vectors_here(text.data(), field.size(), &by_vectors, &vectors_end);
     const int number_end = static_cast<int>(std::strlen(shape.prefix)) + shape.integer_digits + 1 + shape.fraction_digits;
     if (!words || !vectors || words_end != number_end || vectors_end != words_end
@@ -122,11 +121,11 @@ void compare_integer_path(const field_shape& shape, std::uint64_t n, double powe
     const bool rounded = round_to_millionths(by_words, &millionths);
     count(rounded, n, halfway);
     if (!rounded) { // the rule gets the very number the field reads as
-        count(packed_number(by_words) == number, n, result);
+        count(ddmm_value(by_words) == number, n, result);
         return;
     }
     char by_rule[max_fixed6_length];
-    const std::string rule(by_rule, format_fixed6(by_rule, degrees_from_packed(number)));
+    const std::string rule(by_rule, format_fixed6(by_rule, degrees_from_ddmm(number)));
     count(usual_field_text(by_words) == rule, n, result);
 }
 
@@ -234,16 +233,15 @@ bool append_text(void* context, const char* data, std::size_t size)
 
 std::string report_of(const line_sweep& sweep, std::uint64_t first, std::uint64_t end, bool in_words)
 {
-    auto reader = std::make_unique<record_reader>();
-    auto writer = std::make_unique<report_writer>();
-    auto warnings = std::make_unique<report_writer>();
+    using namespace parse_gps_longlat;
     std::string report, warning_text;
     sweep_source source{&sweep, first, end, {}};
-    start_reading(reader.get(), {sweep_source::read, &source});
-    start_writing(warnings.get(), {append_text, &warning_text});
-    start_writing(writer.get(), {append_text, &report}, warnings.get());
-    (in_words ? convert_records_in_words : convert_records)(reader.get(), writer.get(), "input.txt", warnings.get());
-    flush_report(writer.get());
+    options chosen;
+    chosen.portable_code_only = in_words;
+    converter* c = create_converter({append_text, &report}, {append_text, &warning_text}, chosen);
+    convert_input(c, {sweep_source::read, &source}, "input.txt");
+    finish_report(c);
+    destroy_converter(c);
     return warning_text + report;
 }
 
@@ -284,8 +282,8 @@ std::uint64_t random_five_decimal_longitude(std::uint64_t i)
 
 void compare(double packed, std::uint64_t index, comparison* result)
 {
-    const double hardware = degrees_from_packed_in_hardware(packed);
-    const double software = degrees_from_packed_in_software(packed);
+    const double hardware = degrees_from_ddmm_in_hardware(packed);
+    const double software = degrees_from_ddmm_in_software(packed);
     count(std::memcmp(&hardware, &software, sizeof packed) == 0, index, result);
 }
 

@@ -1,4 +1,4 @@
-#include "fixed_format.h"
+#include "output/fixed_format.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "record_reader.h"
-#include "report_writer.h"
+#include "io/line_reader.h"
+#include "output/output_buffer.h"
 
 struct memory_source {
     std::string data;

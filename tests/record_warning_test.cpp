@@ -2,7 +2,7 @@
 // table of lines that must warn and lines that must not, with the warnings in
 // their order. Every row stays what the columns give, computed here by the
 // plain rule of reference_rule.h.
-#include "report.h"
+#include "parse_gps_longlat/parse_gps_longlat.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "memory_stream.h"
-#include "record_path_run.h"
+#include "conversion_run.h"
 #include "reference_rule.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // small pieces, so that every sentence straddles the reader's block ends.
 // The expected degrees come from the plain rule of reference_rule.h where
 // the values are not the known examples.
-#include "report.h"
+#include "parse_gps_longlat/parse_gps_longlat.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "memory_stream.h"
-#include "record_path_run.h"
+#include "conversion_run.h"
 #include "reference_rule.h"
 
 namespace {

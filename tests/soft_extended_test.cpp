@@ -1,4 +1,4 @@
-#include "soft_extended.h"
+#include "numbers/soft_extended.h"
 
 #include <gtest/gtest.h>
 

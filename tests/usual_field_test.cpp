@@ -65,7 +65,7 @@ TEST(UsualField, TakesTheUsualFieldAndLeavesTheRest)
             }
             EXPECT_EQ(usual_field_text(number), reference_field_text(c.field)) << way.name << " \"" << c.field << '"';
             char* number_end = nullptr;
-            EXPECT_EQ(packed_number(number), std::strtod(c.field, &number_end)) << way.name << " \"" << c.field << '"';
+            EXPECT_EQ(ddmm_value(number), std::strtod(c.field, &number_end)) << way.name << " \"" << c.field << '"';
             EXPECT_EQ(end, number_end - c.field) << way.name << " \"" << c.field << '"';
         }
         for (const char* field : left) {
@@ -160,7 +160,7 @@ TEST(UsualField, AgreesWithTheRuleAndPrintfOnGeneratedFields)
         ASSERT_EQ(usual_field_text(by_words), reference_field_text(field.text)) << '"' << field.text << '"';
         // The number for the rule, as the general path would read it (but
         // for the sign of a zero, which the rule drops).
-        ASSERT_EQ(packed_number(by_words), std::strtod(field.text.c_str(), nullptr)) << '"' << field.text << '"';
+        ASSERT_EQ(ddmm_value(by_words), std::strtod(field.text.c_str(), nullptr)) << '"' << field.text << '"';
     }
     EXPECT_GT(always_taken, 300000);
     EXPECT_EQ(taken, always_taken);

@@ -1,28 +1,41 @@
-// Test helper: the two ways of reading the usual field side by side, each
-// called as the record path calls it, and the text a row gets from a field.
+// Test helper: the two readers of the usual field side by side, each called
+// as the conversion calls it, and the text a row gets from a field.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "field_conversion.h"
-#include "fixed_format.h"
-#include "processor_features.h"
-#include "read_reach.h"
-#include "usual_field_vectors.h"
-#include "usual_field_words.h"
-#include "usual_number.h"
-#include "ways_for_tests.h"
+#include "numbers/degrees.h"
+#include "numbers/processor_features.h"
+#include "numbers/usual_field_vectors.h"
+#include "numbers/usual_field_words.h"
+#include "numbers/usual_number.h"
+#include "output/fixed_format.h"
+
+// Each reader, giving where the number ends.
+inline bool read_usual_field_in_words_ending(const char* text, std::size_t length, usual_number* number, int* end)
+{
+    usual_field_shape shape;
+    if (!read_usual_field_in_words(text, length, number, &shape))
+        return false;
+    *end = shape.end;
+    return true;
+}
 
 // The vectors where the processor has them; the words stand in elsewhere.
 inline bool read_usual_field_in_vectors_here(const char* text, std::size_t length, usual_number* number, int* end)
 {
 #if HAVE_VECTOR_PATH
-    if (processor_has_vectors())
-        return read_usual_field_in_vectors_ending(text, length, number, end);
+    if (processor_has_vectors()) {
+        usual_field_shape shape;
+        if (!read_usual_field_in_vectors(text, length, number, &shape))
+            return false;
+        *end = shape.end;
+        return true;
+    }
 #endif
-    return read_usual_field_in_words(text, length, number, end);
+    return read_usual_field_in_words_ending(text, length, number, end);
 }
 
 struct usual_field_way {
@@ -30,15 +43,26 @@ struct usual_field_way {
     bool (*read)(const char* text, std::size_t length, usual_number* number, int* end);
 };
 inline const usual_field_way usual_field_ways[] = {
-    {"words", read_usual_field_in_words},
+    {"words", read_usual_field_in_words_ending},
     {"vectors", read_usual_field_in_vectors_here},
 };
+
+// A usual field's whole result in millionths of a degree; false, as
+// round_minutes, for one that lies halfway.
+inline bool round_to_millionths(const usual_number& number, std::uint64_t* millionths)
+{
+    std::uint32_t minutes_share;
+    if (!round_minutes(number, &minutes_share))
+        return false;
+    *millionths = std::uint64_t{number.whole_degrees} * 1000000 + minutes_share;
+    return true;
+}
 
 // The field followed by bytes the way may read but must ignore (digits,
 // which it would take if it did not), to its whole reach.
 inline bool read_with_room(const usual_field_way& way, const std::string& field, usual_number* number, int* end)
 {
-    const std::string text = field + std::string(field_reach, '7');
+    const std::string text = field + std::string(usual_field_load, '7');
     return way.read(text.data(), field.size(), number, end);
 }
 
@@ -56,5 +80,5 @@ inline std::string usual_field_text(const usual_number& number)
             *out++ = '-';
         return std::string(text, format_millionths(out, millionths));
     }
-    return std::string(text, format_fixed6(text, degrees_from_packed(packed_number(number))));
+    return std::string(text, format_fixed6(text, degrees_from_ddmm(ddmm_value(number))));
 }

@@ -1,6 +1,7 @@
-// The web page's entry into the record path: the same convert_records as
-// the program, fed from the worker's slices of the chosen file, writing the
-// report and the warnings back to it. On the way it tells the worker which
+// The web page's entry into the converter: the same library as the
+// program's (include/parse_gps_longlat/parse_gps_longlat.h), fed from the
+// worker's slices of the chosen file, writing the report and the warnings
+// back to it. On the way it tells the worker which
 // rows came with a warning, by their place in the report, so that the page
 // plots, measures and exports only the others; and it hears of each
 // warning, to count the input lines they name and the kinds of them.
@@ -34,9 +35,9 @@
 #include <cstring>
 #include <memory>
 
-#include "record_reader.h"
-#include "report.h"
-#include "report_writer.h"
+#include "parse_gps_longlat/parse_gps_longlat.h"
+
+using namespace parse_gps_longlat;
 
 extern "C" {
 // Fills buffer with up to capacity bytes of the file: how many, 0 at its
@@ -95,9 +96,7 @@ struct conversion_summary {
 namespace {
 
 struct conversion {
-    record_reader reader;
-    report_writer warnings;
-    report_writer writer;
+    converter* c;
     conversion_summary* summary;
     std::uint64_t last_warned_line; // 0: none yet (lines count from 1)
     // Bytes of the warnings: handed on so far, and where the last warning
@@ -195,7 +194,7 @@ void warning_made(void* context, std::uint64_t line_number, const char* text, st
         ++summary->warned_lines;
     state->last_warned_line = line_number;
     count_kind(summary, text, length);
-    state->warnings_end = state->warnings_handed + state->warnings.used;
+    state->warnings_end = warning_bytes(state->c);
     if (summary->warnings == shown_warnings)
         state->shown_end = state->warnings_end;
 }
@@ -204,7 +203,7 @@ bool write_warning_text(void* context, const char* data, std::size_t size)
 {
     auto* state = static_cast<conversion*>(context);
     const std::uint64_t start = state->warnings_handed;
-    if (size != output_buffer_size && start + size != state->warnings_end) {
+    if (size != output_block_size && start + size != state->warnings_end) {
         state->summary->warnings_cut_short = true;
         return false;
     }
@@ -306,17 +305,17 @@ __attribute__((export_name("convert"))) void convert(const char* input_name, con
     state->header_seen = false;
     state->rows_told = 0;
     state->warned_count = 0;
-    start_reading(&state->reader, {read_slice, nullptr});
-    start_writing(&state->warnings, {write_warning_text, state.get()});
-    start_writing(&state->writer, {write_report_text, state.get()}, &state->warnings);
-    write_header(&state->writer);
-    convert_records_telling(&state->reader, &state->writer, input_name, &state->warnings,
-                            {rows_made, warning_made, state.get()});
-    flush_report(&state->warnings);
-    flush_report(&state->writer);
+    const listener told = {rows_made, warning_made, state.get()};
+    options chosen;
+    chosen.told = &told;
+    state->c = create_converter({write_report_text, state.get()}, {write_warning_text, state.get()}, chosen);
+    begin_report(state->c);
+    const input_result read = convert_input(state->c, {read_slice, nullptr}, input_name);
+    finish_report(state->c);
+    destroy_converter(state->c);
     hand_on_warned(state.get());
-    summary->lines = state->reader.line_count;
-    summary->read_failed = state->reader.failed;
+    summary->lines = read.lines;
+    summary->read_failed = read.read_failed;
 }
 
 } // extern "C"

@@ -1,0 +1,114 @@
+// parse_gps_longlat as a library: the converter that the program and the web
+// page run, for other programs to link.
+//
+// It reads GPS positions in degrees and decimal minutes (ddmm.mmmm and
+// dddmm.mmmm), as fixed-column records and NMEA 0183 sentences, and writes
+// them as signed decimal degrees: the report "latitude, longitude" and a row
+// for each position, and warnings "<name>:<line>: <what>" about lines that
+// need one. The README says what each kind of line gives.
+//
+// A converter holds the buffers for reading and writing (about 300 KiB) and
+// makes no other allocation; it never throws, and it keeps no state outside
+// itself. Typical use:
+//
+//     converter* c = create_converter(report_sink, warnings_sink, {});
+//     begin_report(c);
+//     const input_result read = convert_input(c, source, "track.nmea");
+//     const output_result written = finish_report(c);
+//     destroy_converter(c);
+//
+// The arithmetic runs in 80-bit extended precision, rounded once; a program
+// that compiles code of its own into the same functions must keep the
+// compiler from fusing multiplications and additions (-ffp-contract=off),
+// which the CMake package's target passes on.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace parse_gps_longlat {
+
+// Where the bytes come from. read stores up to capacity bytes at buffer and
+// returns how many, 0 at the end of the input, or -1 on an error, with errno
+// set.
+struct byte_source {
+    std::ptrdiff_t (*read)(void* context, char* buffer, std::size_t capacity);
+    void* context;
+};
+
+// Where the report or the warnings go. write hands on all size bytes and
+// returns true, or returns false on an error, with errno set. The report is
+// handed on in blocks of whole rows, the warnings in blocks of whole
+// warnings (but for a warning longer than a block, which goes in full
+// blocks and a last one), each block at most output_block_size bytes.
+constexpr std::size_t output_block_size = 64 * 1024;
+
+struct byte_sink {
+    bool (*write)(void* context, const char* data, std::size_t size);
+    void* context;
+};
+
+// Told of the rows and the warnings as they are written, for a caller that
+// follows the conversion (the web page counts and plots with it).
+struct listener {
+    // The rows just written, in the report's order: for each, whether a
+    // warning came with it. Called after the rows are in the report's
+    // buffer, and before any block that follows them is handed on.
+    void (*rows_made)(void* context, const bool* warned, int count);
+    // A warning just written to the warnings' buffer: its line, and its text
+    // after "<name>:<line>: ".
+    void (*warning_made)(void* context, std::uint64_t line_number, const char* text, std::size_t length);
+    void* context;
+};
+
+struct options {
+    // Told of every row and warning, or null.
+    const listener* told = nullptr;
+    // Only the code that runs on every processor: no SSSE3 vectors and no
+    // records read by their known shape. The same bytes come out; for tests
+    // and measurements that compare the two.
+    bool portable_code_only = false;
+};
+
+struct converter;
+
+// A converter writing to the two sinks; null when there is no memory for it.
+converter* create_converter(byte_sink report, byte_sink warnings, const options& chosen);
+void destroy_converter(converter* c);
+
+// The report's header, "latitude, longitude".
+void begin_report(converter* c);
+
+struct input_result {
+    bool read_failed; // a read returned -1: the rows before it are written
+    int read_errno;   // its errno
+    std::uint64_t lines; // lines of the input, counted from 1
+};
+
+// Reads the whole input and writes its rows and warnings, the warnings
+// naming input_name. Stops early when the report cannot be written.
+input_result convert_input(converter* c, byte_source input, const char* input_name);
+
+// Hands on the warnings gathered so far, as before a message that must
+// follow them. False once a write of the warnings has failed.
+bool flush_warnings(converter* c);
+
+// How many bytes of warnings have been written so far, handed on or
+// gathered.
+std::uint64_t warning_bytes(const converter* c);
+
+struct output_result {
+    bool report_failed; // a write of the report failed, or closing it
+    int report_errno;
+    bool warnings_failed; // a write of the warnings failed
+};
+
+// Hands on what is gathered, the warnings first.
+output_result finish_report(converter* c);
+
+// A field's text (zero-terminated, at most 11 bytes are read) in decimal
+// degrees: its leading number after optional white space, converted from
+// degrees and minutes by the rule; 0 for a field without a number.
+double to_decimal_degrees(const char* field);
+
+} // namespace parse_gps_longlat

@@ -1,0 +1,87 @@
+// The fixed-column record: where its two fields lie on a line, what a full
+// line is, when a line is blank, which warnings a field gets, and how each
+// field's value is shown (every latitude reported south of the equator).
+#pragma once
+
+#include <cstddef>
+
+#include "io/line_reader.h"
+#include "numbers/decimal_number.h"
+#include "output/shown_value.h"
+#include "output/warnings.h"
+
+// Columns of a line, counted from 0.
+struct column_range {
+    std::size_t first;
+    std::size_t width;
+};
+
+// A field of the record: its columns, how its value is shown, and its
+// warnings. The fields meet with no gap; text after the last column is no
+// part of the record.
+struct record_field_layout {
+    column_range columns;
+    sign_rule shown;
+    warning without_number;
+    warning more_digits;
+};
+
+// The south rule: a record has no hemisphere, and every latitude is
+// reported south, as its value negated ("-%f"). The longitude is shown as
+// converted.
+constexpr sign_rule reported_south = {true, false};
+constexpr sign_rule as_converted = {false, false};
+
+constexpr record_field_layout record_latitude = {
+    {0, 10}, reported_south, warning::latitude_without_number, warning::latitude_more_digits};
+constexpr record_field_layout record_longitude = {
+    {record_latitude.columns.first + record_latitude.columns.width, 11}, as_converted,
+    warning::longitude_without_number, warning::longitude_more_digits};
+constexpr std::size_t record_width = record_longitude.columns.first + record_longitude.columns.width;
+static_assert(record_latitude.columns.width <= max_field_length && record_longitude.columns.width <= max_field_length,
+              "a field must fit what the conversion reads");
+static_assert(record_width == 21, "the warning of a longitude cut short names its last column, 20");
+static_assert(record_width < longest_line_head, "a line's head holds the record's columns and one more");
+
+// A full line, as receivers write records: every column but the last, then
+// LF or CR LF ("3351.1234,15112.3456" and its newline). Most lines of most
+// files are full lines, and the known-shape cache reads them fastest.
+constexpr std::size_t full_line_columns = record_width - 1;
+constexpr std::size_t longest_full_line = full_line_columns + 2; // with CR LF
+
+// The length of the full line at text, its end included, or 0 when the
+// line there is no full line; text must have longest_full_line readable
+// bytes. Whether a newline comes earlier is not looked at here.
+inline std::size_t full_line_length(const char* text)
+{
+    const char end = text[full_line_columns];
+    if (end == '\n')
+        return full_line_columns + 1;
+    if (end == '\r' && text[full_line_columns + 1] == '\n')
+        return full_line_columns + 2;
+    return 0;
+}
+
+// True when the line's record columns hold only white space: such a line is
+// no record, and makes no row.
+bool is_blank(const input_line& line);
+
+// The field's columns of the line; columns past the line's end are empty.
+field_text record_field(const input_line& line, column_range columns);
+
+// What reading a field found: whether it has a number, and where the number
+// ends, from the field's start.
+struct field_reading {
+    bool has_number;
+    std::size_t end;
+};
+
+// The field's warning, if it has one: no number, or a digit after the number
+// in its columns, the sign of a line whose fields are not in the columns.
+// False when it has none.
+bool field_warning(const record_field_layout& layout, const field_text& field, const field_reading& reading,
+                   warning* what);
+
+// Whether a longitude that fills its columns goes on in the column after
+// them: then its last digits were cut off.
+bool longitude_runs_past(const input_line& line, const field_reading& longitude);

@@ -1,0 +1,231 @@
+#include "lines/nmea_sentence.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "numbers/byte_words.h"
+#include "numbers/characters.h"
+
+namespace {
+
+// What says that a sentence has a fix: GGA's quality ("0" or empty: none),
+// the status of RMC and GLL ("V": void), GNS's mode (empty or all "N").
+enum class fix_rule { quality, status, mode };
+
+// Each position sentence's fields, numbered from 1 after the type; 0 where
+// the type has no such field. A GLL may end after its longitude's
+// hemisphere: its time and status may be missing.
+struct sentence_layout {
+    char name[4];
+    warning malformed;
+    int time;
+    int latitude;
+    int latitude_hemisphere;
+    int longitude;
+    int longitude_hemisphere;
+    fix_rule rule;
+    int fix; // the field fix_rule reads
+    int fewest_fields;
+};
+
+constexpr sentence_layout layouts[sentence_type_count] = {
+    // name   malformed               time lat N/S lon E/W  fix rule           fix  fewest
+    {"GGA",   warning::malformed_gga, 1,   2,  3,  4,  5,   fix_rule::quality, 6,   6},
+    {"RMC",   warning::malformed_rmc, 1,   3,  4,  5,  6,   fix_rule::status,  2,   6},
+    {"GLL",   warning::malformed_gll, 5,   1,  2,  3,  4,   fix_rule::status,  6,   4},
+    {"GNS",   warning::malformed_gns, 1,   2,  3,  4,  5,   fix_rule::mode,    6,   6},
+};
+constexpr int most_fields_read = 6;
+
+// "$", a talker of two bytes, the type and a comma: "$GPGGA,".
+constexpr std::size_t sentence_head_length = 7;
+
+int hex_value(char c)
+{
+    if (is_digit(c))
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// The type of a position sentence, from the line's head; false for any other
+// sentence. A talker that begins with 'P' is a maker's own sentence.
+bool position_type(const char* text, std::size_t length, sentence_type* type)
+{
+    if (length < sentence_head_length || text[1] == 'P' || text[sentence_head_length - 1] != ',')
+        return false;
+    for (int i = 0; i < sentence_type_count; ++i) {
+        if (text[3] == layouts[i].name[0] && text[4] == layouts[i].name[1] && text[5] == layouts[i].name[2]) {
+            *type = static_cast<sentence_type>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+// What a sentence's head holds: its first '*', the exclusive or of the
+// bytes between the '$' and it, and the commas before it from the type's on,
+// as many as the layouts' fields need.
+struct sentence_scan {
+    bool has_star;
+    std::size_t data_end; // the '*', or the head's end
+    unsigned checksum;
+    int commas;
+    std::size_t comma[most_fields_read + 1];
+};
+
+// The bytes of text[at, end) in a word, zeros past end: zeros are neither a
+// comma nor anything else looked for. Reads up to seven bytes past end,
+// which the reader's room past its input allows.
+std::uint64_t word_before(const char* text, std::size_t at, std::size_t end)
+{
+    const std::uint64_t word = byte_words::load_little_endian(text + at);
+    const std::size_t left = end - at;
+    return left >= 8 ? word : word & ((std::uint64_t{1} << 8 * left) - 1);
+}
+
+// Eight bytes at a time. The checksum's bytes xor alike in any lane of a
+// word, so the lanes fold into one at the end; the commas are looked for
+// only until the layouts' fields are found.
+sentence_scan scan_sentence(const char* text, std::size_t head)
+{
+    using namespace byte_words;
+    sentence_scan scan;
+    const char* const star = static_cast<const char*>(std::memchr(text, '*', head));
+    scan.has_star = star != nullptr;
+    scan.data_end = star != nullptr ? static_cast<std::size_t>(star - text) : head;
+
+    std::uint64_t lanes = 0;
+    for (std::size_t at = 1; at < scan.data_end; at += 8)
+        lanes ^= word_before(text, at, scan.data_end);
+    lanes ^= lanes >> 32;
+    lanes ^= lanes >> 16;
+    lanes ^= lanes >> 8;
+    scan.checksum = static_cast<unsigned>(lanes & 0xff);
+
+    scan.commas = 0;
+    for (std::size_t at = sentence_head_length - 1; at < scan.data_end && scan.commas <= most_fields_read; at += 8) {
+        std::uint64_t commas = zero_flags(word_before(text, at, scan.data_end) ^ repeated(','));
+        for (; commas != 0 && scan.commas <= most_fields_read; commas &= commas - 1)
+            scan.comma[scan.commas++] = at + static_cast<std::size_t>(first_flagged_byte(commas));
+    }
+    return scan;
+}
+
+// A number of a position: one or more digits, then optionally a point and
+// any number of digits. Its value must be finite as a double, which only a
+// number of more than 308 digits before the point can fail.
+bool is_position_number(field_text field)
+{
+    std::size_t i = 0;
+    while (i < field.length && is_digit(field.text[i]))
+        ++i;
+    const std::size_t integer_digits = i;
+    if (integer_digits == 0)
+        return false;
+    if (i < field.length && field.text[i] == '.') {
+        ++i;
+        while (i < field.length && is_digit(field.text[i]))
+            ++i;
+    }
+    if (i != field.length)
+        return false;
+    // The field is followed by a comma, where strtod stops.
+    return integer_digits <= 308 || std::isfinite(std::strtod(field.text, nullptr));
+}
+
+bool is_hemisphere(field_text field, char positive, char negative)
+{
+    return field.length == 1 && (field.text[0] == positive || field.text[0] == negative);
+}
+
+bool has_fix(const sentence_layout& layout, field_text fix)
+{
+    switch (layout.rule) {
+    case fix_rule::quality:
+        return !(fix.length == 0 || (fix.length == 1 && fix.text[0] == '0'));
+    case fix_rule::status:
+        return !(fix.length == 1 && fix.text[0] == 'V');
+    case fix_rule::mode:
+        for (std::size_t i = 0; i < fix.length; ++i) {
+            if (fix.text[i] != 'N')
+                return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+} // namespace
+
+warning malformed_warning(sentence_type type)
+{
+    return layouts[static_cast<int>(type)].malformed;
+}
+
+sentence_verdict read_sentence(const input_line& line, sentence_position* position)
+{
+    sentence_type type;
+    if (!position_type(line.text, line.length, &type))
+        return sentence_verdict::no_position;
+    position->type = type;
+    const sentence_layout& layout = layouts[static_cast<int>(type)];
+
+    // The checksum and all before it must lie in the line's head, which is
+    // all a line longer than its head offers.
+    const std::size_t head = line.length < longest_line_head ? line.length : longest_line_head;
+    const sentence_scan scan = scan_sentence(line.text, head);
+    if (scan.has_star) {
+        const char* const star = line.text + scan.data_end;
+        if (scan.data_end + 2 >= head) {
+            if (line.full_length > longest_line_head)
+                return sentence_verdict::malformed;
+            return sentence_verdict::wrong_checksum;
+        }
+        const int high = hex_value(star[1]);
+        const int low = hex_value(star[2]);
+        if (high < 0 || low < 0 || scan.checksum != static_cast<unsigned>(high << 4 | low))
+            return sentence_verdict::wrong_checksum;
+    } else {
+        if (line.full_length > longest_line_head)
+            return sentence_verdict::malformed;
+        if (!line.ended)
+            return sentence_verdict::cut_short;
+    }
+
+    // The fields the layouts name: field n runs from the comma before it to
+    // the next comma, or to the '*' or the line's end. A '*' before the
+    // type's comma leaves no fields at all.
+    const int count = scan.commas < most_fields_read ? scan.commas : most_fields_read;
+    if (count < layout.fewest_fields)
+        return sentence_verdict::malformed;
+    const auto field = [&](int number) -> field_text {
+        if (number == 0 || number > count)
+            return {line.text, 0};
+        const std::size_t start = scan.comma[number - 1] + 1;
+        const std::size_t end = number < scan.commas ? scan.comma[number] : scan.data_end;
+        return {line.text + start, end - start};
+    };
+
+    const field_text latitude = field(layout.latitude);
+    const field_text longitude = field(layout.longitude);
+    if (!has_fix(layout, field(layout.fix)) || latitude.length == 0 || longitude.length == 0)
+        return sentence_verdict::no_position;
+
+    const field_text north_south = field(layout.latitude_hemisphere);
+    const field_text east_west = field(layout.longitude_hemisphere);
+    if (!is_position_number(latitude) || !is_position_number(longitude) || !is_hemisphere(north_south, 'N', 'S')
+        || !is_hemisphere(east_west, 'E', 'W'))
+        return sentence_verdict::malformed;
+    position->latitude = latitude;
+    position->longitude = longitude;
+    position->south = north_south.text[0] == 'S';
+    position->west = east_west.text[0] == 'W';
+    position->time = field(layout.time);
+    return sentence_verdict::position;
+}
