@@ -90,12 +90,17 @@ inline void add_unrounded(row_batch* batch, int index, double ddmm, sign_rule sh
 // are.
 inline void add_usual_value(row_batch* batch, int index, const usual_number& number, sign_rule shown)
 {
-    std::uint32_t millionths;
-    if (!round_minutes(number, &millionths) || millionths >= 1000000) {
+    // Stored part by part: the row's writer reads them so, and a whole
+    // struct stored at once and read back in parts stalls (the portable
+    // code was 10% slower so).
+    row_value* value = &batch->values[index];
+    value->whole = number.whole_degrees;
+    value->rounded = round_minutes(number, &value->millionths) && value->millionths < 1000000;
+    if (!value->rounded) {
         add_unrounded(batch, index, ddmm_value(number), shown);
         return;
     }
-    batch->values[index] = shown_rounded(number.negative, number.whole_degrees, millionths, shown);
+    value->minus = shows_minus(shown, number.negative, (value->whole | value->millionths) == 0);
 }
 
 // The values that waited, converted by the rule.

@@ -28,11 +28,15 @@ std::size_t repeated_line_before_newline(const char* text, std::size_t available
     using namespace byte_words;
     if (length < 8 || length > longest_repeated_line || available <= length || text[length] != '\n')
         return 0;
+    // Words at 0, 8 and 16 where the line reaches past them, and the last
+    // eight bytes: every byte before the newline, and none after it.
     const std::uint64_t newlines = repeated('\n');
     std::uint64_t found = zero_flags(load_little_endian(text) ^ newlines)
                         | zero_flags(load_little_endian(text + length - 8) ^ newlines);
-    for (std::size_t at = 8; at + 8 < length; at += 8)
-        found |= zero_flags(load_little_endian(text + at) ^ newlines);
+    if (length > 16)
+        found |= zero_flags(load_little_endian(text + 8) ^ newlines);
+    if (length > 24)
+        found |= zero_flags(load_little_endian(text + 16) ^ newlines);
     return found == 0 ? length : 0;
 }
 
