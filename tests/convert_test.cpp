@@ -115,6 +115,21 @@ TEST(ConvertRecords, BothWaysAgreeOnKnownShapesAndTheirNearMisses)
     EXPECT_GT(words.warnings.size(), 1000u);
 }
 
+// A line with a newline inside the columns of a full line is no full line:
+// its shape must not be learnt, or the next line would be read into its row.
+TEST(ConvertRecords, LearnsShapesOnlyFromFullLines)
+{
+    std::string input, expected = report_header;
+    for (int i = 0; i < 3; ++i) {
+        input += "3351.1234,15112.3\n56\n";
+        expected += record_row("3351.1234,15112.3") + record_row("56");
+    }
+    input += "3351.1234,15112.3456\n";
+    expected += record_row("3351.1234,15112.3456");
+    const run_result result = run(input, {}, "input.txt");
+    EXPECT_TRUE(same_lines(result.report, expected));
+}
+
 TEST(ConvertRecords, WarnsOfFieldsWithoutANumberCountingEveryLine)
 {
     memory_source input{"\n3351.1234,ABC\n   \nY\n3351.1234,15112.3456\n", {}};

@@ -3,14 +3,17 @@
 // long double, printf's "%f" writes the result.
 #pragma once
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 inline double reference_degrees(long double v)
 {
-    const int d = static_cast<int>(v / 100.0L);
-    const long double minutes = v - static_cast<long double>(d) * 100;
+    // Truncated in long double, where a cast to int would overflow for the
+    // huge numbers a sentence may hold.
+    const long double d = std::trunc(v / 100.0L);
+    const long double minutes = v - d * 100;
     return static_cast<double>(minutes / 60 + d);
 }
 

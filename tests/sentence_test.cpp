@@ -129,6 +129,8 @@ std::vector<sentence_case> sentence_cases()
          sentence("GPRMC,3,A," + std::string(3000, '0') + "4807.038,N,01131.0000000000000000000000000000001,E")
              + "\r\n",
          row(std::string(3000, '0') + "4807.038", "N", "01131.0000000000000000000000000000001", "E"), ""},
+        {"308 digits before the point are a number", sentence("GPGLL,1" + std::string(307, '0') + ",N,00000.000,E") + "\r\n",
+         row("1" + std::string(307, '0'), "N", "00000.000", "E"), ""},
         {"a fraction too small for a double reads as zero",
          sentence("GPGLL,0." + std::string(400, '0') + "1,S,00000.000,W") + "\r\n", "0.000000, 0.000000\n", ""},
         {"a value that prints as zero has no sign", sentence("GPGGA,4,0000.000018,S,00000.000018,W,1") + "\r\n",
@@ -222,6 +224,19 @@ std::vector<sentence_case> sentence_cases()
         {"a fixed-column row between",
          gga_line + "\r\n" + "4807.0380,01131.0000\r\n" + sentence(rmc_body) + "\r\n",
          munich + record_row("4807.0380,01131.0000") + munich, ""},
+        {"a record of a known shape between",
+         "4807.0380,01131.0000\n4807.0380,01131.0000\n" + gga_line + "\n4807.0380,01131.0000\n" + sentence(rmc_body)
+             + "\n",
+         record_row("4807.0380,01131.0000") + record_row("4807.0380,01131.0000") + munich
+             + record_row("4807.0380,01131.0000") + munich,
+         ""},
+        {"one value in other digits: 48 degrees as 4800.000 and as 4760.000",
+         sentence("GPGLL,4800.000,N,01131.000,E,123519,A") + "\r\n" + sentence("GPGLL,4760.000,N,01131.000,E,123519,A")
+             + "\r\n",
+         "48.000000, 11.516667\n", ""},
+        {"one value in other digits: GGA 4807.038 and RMC 4767.038",
+         gga_line + "\r\n" + sentence("GPRMC,123519,A,4767.038,N,01131.000,E,022.4,084.4,230394,003.1,W") + "\r\n",
+         munich, ""},
         {"lines without a row between",
          gga_line + "\r\n\r\n   \r\n" + sentence("GPGSV,2,1,08,01,40,083,46,02,17,308,41,12,07,344,39,14,22,228,45")
              + "\r\n" + sentence("GPRMC,123519,V,,,,,,,230394,,") + "\r\n" + wrong_sentence(rmc_body) + "\r\n"
@@ -268,11 +283,14 @@ std::vector<sentence_case> sentence_cases()
 
     // Latitude and longitude fields and hemispheres of every wrong form.
     const std::string too_large = "1" + std::string(399, '0');
+    // 309 nines are too large for a double, as 308 digits never are.
+    const std::string nines(309, '9');
     for (const std::string& latitude : {std::string("-4807.038"), std::string("+4807.038"), std::string(" 4807.038"),
                                         std::string("4807.038 "), std::string("4.807038e3"), std::string("48O7.038"),
                                         std::string("0x12"), std::string(".5"), std::string("4807.0.38"), too_large,
-                                        std::string("inf")}) {
-        cases.push_back({"latitude '" + (latitude == too_large ? "1 and 399 zeros" : latitude) + "'",
+                                        nines, std::string("inf")}) {
+        const std::string shown = latitude == too_large ? "1 and 399 zeros" : latitude == nines ? "309 nines" : latitude;
+        cases.push_back({"latitude '" + shown + "'",
                          sentence("GPGGA,123519," + latitude + ",N,01131.000,E,1") + "\r\n", "",
                          warning(1, "malformed GGA sentence")});
     }
