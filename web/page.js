@@ -86,12 +86,7 @@
             parts: [], lengths: [], measured: 0, result: null, summary: null, exports: {}, last_spoken: 0,
         };
         job = current;
-        const fail = (message) => {
-            if (job !== current)
-                return;
-            stop_job();
-            say('The conversion failed: ' + message);
-        };
+        const fail = (message) => fail_job(current, 'The conversion failed: ' + message);
         const hand_on = (part, bytes) => {
             current.parts.push(part);
             current.track.postMessage({ kind: 'part', part, bytes }, [bytes.buffer]);
@@ -163,6 +158,15 @@
         current.converter.postMessage({ module: converter, file, sink });
     }
 
+    // A conversion that cannot go on: its workers are stopped, and what
+    // went wrong is said.
+    function fail_job(current, text) {
+        if (job !== current)
+            return;
+        stop_job();
+        say(text);
+    }
+
     function on_track_message(current, message) {
         if (job !== current)
             return;
@@ -177,10 +181,14 @@
         } else if (message.kind === 'export_progress') {
             element(message.format + '-note').textContent = 'Writing… ' + Math.floor(message.share * 100) + '%';
         } else if (message.kind === 'failed') {
+            // A view that could not be read leaves the plot as it was; a
+            // part that could not be kept leaves no track to show.
             if (message.task === 'export')
                 export_failed(message);
-            else
+            else if (message.task === 'view')
                 say('The track could not be read: ' + message.message);
+            else
+                fail_job(current, 'The track could not be read: ' + message.message + '.');
         }
     }
 

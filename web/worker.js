@@ -99,9 +99,10 @@ function conversion_worker() {
                 warned_places = warned_places.slice(taken);
             }
             // rows_start: the report's header, which the first part begins
-            // with, is no row.
+            // with, is no row. first_row: how many rows the parts before it
+            // hold, for naming a row of it.
             const part = { index: part_count, start: part_start, end: part_start + gathered_size,
-                           rows_start: part_start === 0 ? bytes.indexOf(10) + 1 : 0, warned };
+                           rows_start: part_start === 0 ? bytes.indexOf(10) + 1 : 0, first_row: part_first_row, warned };
             // The part's bytes go with it, given away once the Blob holds its
             // own copy or the file has them, so that the track's worker reads
             // the rows without a trip through the browser's Blob store, which
