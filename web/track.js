@@ -316,6 +316,19 @@ function track_worker(geographiclib_geodesic) {
     // Blob parts, each read back at its last byte, as the report's are.
     async function export_track(format, name, sink) {
         const writable = sink ? await sink.createWritable() : null;
+        try {
+            return await write_track(format, name, writable);
+        } catch (error) {
+            // The file is let go at once, as it was, with no swap file of
+            // the part written left beside it and nothing holding it: this
+            // worker lives on after a failed download.
+            if (writable !== null)
+                await writable.abort().catch(() => {}); // the first failure is the one to say
+            throw error;
+        }
+    }
+
+    async function write_track(format, name, writable) {
         const encoder = new TextEncoder();
         let out = new Uint8Array(1 << 16);
         let used = 0;

@@ -26,21 +26,31 @@ function conversion_worker() {
     const shown_rows = 1000;
     const progress_every = 100; // milliseconds
 
+    // A conversion that fails after the file to save in was opened aborts
+    // its writing, before the failure is said: the file is let go at once,
+    // as it was, with no swap file of the part written left beside it and
+    // nothing holding it.
     self.onmessage = async (event) => {
         const { module, file, sink } = event.data;
+        let writable = null;
         try {
-            await convert(module, file, sink);
+            const started = performance.now();
+            if (sink)
+                writable = await sink.createWritable();
+            await convert(module, file, writable, started);
         } catch (error) {
+            if (writable !== null)
+                await writable.abort().catch(() => {}); // the first failure is the one to say
             self.postMessage({ kind: 'failed', message: String(error && error.message || error) });
         }
     };
 
-    async function convert(module, file, sink) {
-        const started = performance.now();
+    // The report goes to writable when there is one (which convert closes),
+    // else into Blobs.
+    async function convert(module, file, writable, started) {
         const reader = new FileReaderSync();
         let instance = null;
         const memory = () => new Uint8Array(instance.exports.memory.buffer);
-        const writable = sink ? await sink.createWritable() : null;
 
         // The file, a slice at a time, handed out as the module asks.
         let slice = new Uint8Array(0);

@@ -538,3 +538,72 @@ test('a file chosen to be saved before the converter is ready is saved there', a
     await page.close();
     server.close();
 });
+
+// A file written as the conversion or an export goes is let go when that
+// fails: no swap file stays beside it, nothing holds it, and it keeps what
+// it held. Each worker is started here from its own text, as the page
+// starts it, and left running after its failure, as a track's worker is
+// after a failed export (the page ends a failed conversion's worker).
+test('a conversion or an export that fails lets go of the file it was writing', async () => {
+    const server = await browser_helpers.serve_page();
+    const page = await open_page(browser, server.url);
+    for (const kind of ['conversion', 'export']) {
+        const after = await page.evaluate(async (kind) => {
+            const folder = await navigator.storage.getDirectory();
+            const file_with = async (name, text) => {
+                const handle = await folder.getFileHandle(name, { create: true });
+                const writable = await handle.createWritable();
+                await writable.write(text);
+                await writable.close();
+                return handle;
+            };
+            const start = (source) => {
+                const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
+                return new Worker(url);
+            };
+            const sink = await file_with(kind + '.out', 'kept\n');
+            let worker;
+            if (kind === 'conversion') {
+                // A module that cannot be run: the conversion fails with the
+                // file open.
+                worker = start('(' + conversion_worker.toString() + ')()');
+                const module = await WebAssembly.compile(new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0]));
+                worker.postMessage({ module, file: new File(['3351.1234,15112.3456\n'], 'input.txt'), sink });
+            } else {
+                // A saved report changed since the track was read from it:
+                // the GPX cannot read its part back.
+                const rows = 'latitude, longitude\n-33.852057, 151.205760\n';
+                const report = await file_with('report.csv', rows);
+                const blob = await report.getFile();
+                await file_with('report.csv', 'changed\n');
+                worker = start('(' + track_worker.toString() + ')(' + geographiclib_geodesic.toString() + ')');
+                const bytes = new TextEncoder().encode(rows);
+                const part = { index: 0, start: 0, end: bytes.length, rows_start: 20, first_row: 0, warned: null, blob };
+                worker.postMessage({ kind: 'part', part, bytes });
+                worker.postMessage({ kind: 'end' });
+                worker.postMessage({ kind: 'export', format: 'gpx', name: 'report', sink });
+            }
+            const message = await new Promise((resolve) => worker.addEventListener('message', (event) => {
+                if (event.data.kind === 'failed')
+                    resolve(event.data.message);
+            }));
+            const names = [];
+            for await (const name of folder.keys())
+                names.push(name);
+            let held = null;
+            try {
+                await (await sink.createWritable({ mode: 'exclusive' })).abort();
+            } catch (error) {
+                held = error.name;
+            }
+            const text = await (await sink.getFile()).text();
+            worker.terminate();
+            return { message, swap: names.filter((name) => name.startsWith(kind + '.out') && name !== kind + '.out'), held, text };
+        }, kind);
+        assert.ok(after.message.length > 0, kind);
+        assert.deepStrictEqual({ swap: after.swap, held: after.held, text: after.text }, { swap: [], held: null, text: 'kept\n' },
+                               kind + ' failed with: ' + after.message);
+    }
+    await page.close();
+    server.close();
+});
