@@ -158,12 +158,21 @@
         current.converter.postMessage({ module: converter, file, sink });
     }
 
-    // A conversion that cannot go on: its workers are stopped, and what
-    // went wrong is said.
+    // A conversion that cannot go on: its workers are stopped, and it is no
+    // longer the page's, so that neither the downloads of its track nor the
+    // plot's views ask anything of them. Results already shown are taken
+    // away, and the page says so.
     function fail_job(current, text) {
         if (job !== current)
             return;
+        const shown = !results.hidden;
         stop_job();
+        job = null;
+        if (shown) {
+            results.hidden = true;
+            plot.stop();
+            text = (text.endsWith('.') ? text : text + '.') + ' Its results are withdrawn: choose the file again to convert it anew.';
+        }
         say(text);
     }
 
@@ -414,6 +423,10 @@
             let sink = null;
             if (current.result.in_file) {
                 sink = await window.showSaveFilePicker({ suggestedName: name });
+                // The conversion may have failed, or another begun, while
+                // the browser asked where to save.
+                if (job !== current)
+                    return;
             }
             element(format + '-note').textContent = 'Writing…';
             current.track.postMessage({ kind: 'export', format, name: base_name(current.result.name), sink });
@@ -778,7 +791,9 @@
             }
         }).observe(area.parentElement);
 
+        // A view still to be asked for is not asked of a stopped track.
         const stop = () => {
+            clearTimeout(detail_timer);
             current = null;
             area.replaceChildren();
         };

@@ -504,6 +504,79 @@ test('a saved report that cannot be read back is said, and one read back too lat
     server.close();
 });
 
+// The workers the page starts, each marked when the page ends it, and a
+// count of the messages posted to those it ended; the save dialog gives a
+// file of the origin storage, a report's at once, a download's when the
+// test lets it go.
+function watch_workers() {
+    window.workers = [];
+    window.posts_to_ended = 0;
+    const Started = window.Worker;
+    window.Worker = function (...args) {
+        const worker = new Started(...args);
+        const post = worker.postMessage.bind(worker);
+        const terminate = worker.terminate.bind(worker);
+        worker.postMessage = (...message) => {
+            if (worker.ended)
+                ++window.posts_to_ended;
+            post(...message);
+        };
+        worker.terminate = () => {
+            worker.ended = true;
+            terminate();
+        };
+        window.workers.push(worker);
+        return worker;
+    };
+    window.showSaveFilePicker = async ({ suggestedName }) => {
+        const handle = await (await navigator.storage.getDirectory()).getFileHandle(suggestedName, { create: true });
+        if (suggestedName.endsWith('.csv'))
+            return handle;
+        return new Promise((resolve) => {
+            window.release_picker = () => resolve(handle);
+        });
+    };
+}
+
+// A worker that fails once the results are shown ends the conversion: the
+// page says so and takes the results away, and no download of the track
+// is asked of the workers it ended, not even one whose save dialog was
+// open when the failure came.
+test('a worker failing after the results are shown: they are withdrawn, and no download asks an ended worker', async () => {
+    const file = scratch_file('fails.txt', Buffer.from(browser_helpers.record(-33.85, 151.2).repeat(20)));
+    const server = await browser_helpers.serve_page();
+    for (const saved of [false, true]) {
+        const page = await open_page(browser, server.url, { init: watch_workers });
+        if (saved) {
+            await page.check('#save-to-file');
+            await page.setInputFiles('#file-input', file);
+            await page.click('#save-button');
+            await page.waitForSelector('#results:not([hidden])');
+            await page.click('#gpx');
+            await page.waitForFunction(() => typeof window.release_picker === 'function');
+        } else {
+            await convert(page, file);
+        }
+        // The track's worker, the second one started, fails as a worker
+        // that runs out of memory does.
+        await page.evaluate(() => window.workers[1].dispatchEvent(new ErrorEvent('error', { message: 'out of memory' })));
+        assert.strictEqual(await page.textContent('#status'),
+                           'The conversion failed: out of memory. Its results are withdrawn: choose the file again to convert it anew.');
+        assert.ok(await page.isHidden('#results'), 'saved: ' + saved);
+        await page.evaluate(async () => {
+            if (window.release_picker)
+                window.release_picker();
+            document.getElementById('gpx').click();
+            document.getElementById('geojson').click();
+            await new Promise((resolve) => setTimeout(resolve, 0));
+        });
+        assert.strictEqual(await page.evaluate(() => window.posts_to_ended), 0, 'saved: ' + saved);
+        assert.deepStrictEqual(page.page_errors, []);
+        await page.close();
+    }
+    server.close();
+});
+
 // Where to save is chosen before the converter is ready: the report goes
 // to that file once it is, not to a Blob.
 test('a file chosen to be saved before the converter is ready is saved there', async () => {
