@@ -336,7 +336,11 @@ test('the controls and scrolling areas have names, and the keyboard reaches them
     assert.strictEqual(await page.getByRole('link', { name: 'Download report' }).count(), 1);
     assert.strictEqual(await page.getByRole('button', { name: 'Download GPX' }).count(), 1);
     assert.strictEqual(await page.getByRole('button', { name: 'Download GeoJSON' }).count(), 1);
-    assert.strictEqual(await page.getByRole('img', { name: /^The track of 1 position/ }).count(), 1);
+    // The plot takes keys, so it is an application, not an image, and its
+    // name says which keys.
+    const plot = page.getByRole('application', { name: /^The track of 1 position.* \+ and -, pan .* with the arrow keys, 0 or Fit / });
+    assert.strictEqual(await plot.count(), 1);
+    assert.strictEqual(await plot.getAttribute('aria-roledescription'), 'zoomable plot');
     assert.strictEqual(await page.getByRole('img', { name: /^Where on Earth the track lies: around 33\.9° S, 151\.2° E/ }).count(), 1);
     assert.strictEqual(await page.getByRole('region', { name: 'Warnings' }).count(), 1);
     assert.strictEqual(await page.getByRole('region', { name: 'First rows' }).count(), 1);
