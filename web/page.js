@@ -86,12 +86,7 @@
             parts: [], lengths: [], measured: 0, result: null, summary: null, exports: {}, last_spoken: 0,
         };
         job = current;
-        const fail = (message) => {
-            if (job !== current)
-                return;
-            stop_job();
-            say('The conversion failed: ' + message);
-        };
+        const fail = (message) => fail_job(current, 'The conversion failed: ' + message);
         const hand_on = (part, bytes) => {
             current.parts.push(part);
             current.track.postMessage({ kind: 'part', part, bytes }, [bytes.buffer]);
@@ -163,6 +158,24 @@
         current.converter.postMessage({ module: converter, file, sink });
     }
 
+    // A conversion that cannot go on: its workers are stopped, and it is no
+    // longer the page's, so that neither the downloads of its track nor the
+    // plot's views ask anything of them. Results already shown are taken
+    // away, and the page says so.
+    function fail_job(current, text) {
+        if (job !== current)
+            return;
+        const shown = !results.hidden;
+        stop_job();
+        job = null;
+        if (shown) {
+            results.hidden = true;
+            plot.stop();
+            text = (text.endsWith('.') ? text : text + '.') + ' Its results are withdrawn: choose the file again to convert it anew.';
+        }
+        say(text);
+    }
+
     function on_track_message(current, message) {
         if (job !== current)
             return;
@@ -177,10 +190,14 @@
         } else if (message.kind === 'export_progress') {
             element(message.format + '-note').textContent = 'Writing… ' + Math.floor(message.share * 100) + '%';
         } else if (message.kind === 'failed') {
+            // A view that could not be read leaves the plot as it was; a
+            // part that could not be kept leaves no track to show.
             if (message.task === 'export')
                 export_failed(message);
-            else
+            else if (message.task === 'view')
                 say('The track could not be read: ' + message.message);
+            else
+                fail_job(current, 'The track could not be read: ' + message.message + '.');
         }
     }
 
@@ -406,6 +423,10 @@
             let sink = null;
             if (current.result.in_file) {
                 sink = await window.showSaveFilePicker({ suggestedName: name });
+                // The conversion may have failed, or another begun, while
+                // the browser asked where to save.
+                if (job !== current)
+                    return;
             }
             element(format + '-note').textContent = 'Writing…';
             current.track.postMessage({ kind: 'export', format, name: base_name(current.result.name), sink });
@@ -770,7 +791,9 @@
             }
         }).observe(area.parentElement);
 
+        // A view still to be asked for is not asked of a stopped track.
         const stop = () => {
+            clearTimeout(detail_timer);
             current = null;
             area.replaceChildren();
         };

@@ -33,7 +33,13 @@ function track_worker(geographiclib_geodesic) {
     // of warning). at is where the row starts in bytes, comma and newline
     // where its comma and its newline are, row its number in the part.
     // Returns how many rows without a warning were out of range.
-    function each_position(bytes, warned, first_row, visit) {
+    //
+    // A row of another form (each number has six decimals, as the
+    // converter writes it) ends the reading with an error that names it:
+    // bytes read back wrong, or a slice that ends within a row, give no
+    // position and are never read past their end.
+    function each_position(bytes, part, first_row, visit) {
+        const warned = part.warned;
         let at = 0;
         let row = first_row;
         let outside = 0;
@@ -42,13 +48,23 @@ function track_worker(geographiclib_geodesic) {
             const row_start = at;
             let negative = bytes[at] === 45;
             at += negative ? 1 : 0;
+            let digits_start = at;
+            let point = -1;
             let value = 0;
-            let c;
-            while ((c = bytes[at]) !== 44) {
-                if (c !== 46)
-                    value = value * 10 + c - 48;
-                ++at;
+            // A digit, tested as one unsigned comparison, or the number's
+            // one point (a byte 2 below "0"); anything else, or the end of
+            // bytes, ends the number, which the comma must end.
+            for (; at < end; ++at) {
+                const digit = bytes[at] - 48;
+                if (digit >>> 0 < 10)
+                    value = value * 10 + digit;
+                else if (digit === -2 && point < 0)
+                    point = at;
+                else
+                    break;
             }
+            if (bytes[at] !== 44 || bytes[at + 1] !== 32 || point !== at - 7 || point === digits_start)
+                throw unlike_report(bytes, part, row, row_start);
             // The millionths, exact in a double below 2^53, divided once: the
             // double nearest the report's decimal text.
             const latitude = (negative ? -value : value) / 1e6;
@@ -56,12 +72,20 @@ function track_worker(geographiclib_geodesic) {
             at += 2; // ", "
             negative = bytes[at] === 45;
             at += negative ? 1 : 0;
+            digits_start = at;
+            point = -1;
             value = 0;
-            while ((c = bytes[at]) !== 10) {
-                if (c !== 46)
-                    value = value * 10 + c - 48;
-                ++at;
+            for (; at < end; ++at) {
+                const digit = bytes[at] - 48;
+                if (digit >>> 0 < 10)
+                    value = value * 10 + digit;
+                else if (digit === -2 && point < 0)
+                    point = at;
+                else
+                    break;
             }
+            if (bytes[at] !== 10 || point !== at - 7 || point === digits_start)
+                throw unlike_report(bytes, part, row, row_start);
             const longitude = (negative ? -value : value) / 1e6;
             const newline = at;
             ++at;
@@ -74,6 +98,17 @@ function track_worker(geographiclib_geodesic) {
             ++row;
         }
         return outside;
+    }
+
+    // The row that each_position could not read, by its number in the
+    // report and its text, cut short when long.
+    function unlike_report(bytes, part, row, row_start) {
+        const newline = bytes.indexOf(10, row_start);
+        const row_end = newline < 0 ? bytes.length : newline;
+        const shown = bytes.subarray(row_start, Math.min(row_end, row_start + 60));
+        const text = String.fromCharCode(...shown) + (row_end > row_start + 60 ? '…' : '');
+        return new Error('row ' + (part.first_row + row + 1) + ' of the report, ' + JSON.stringify(text)
+                         + ', is not a position as the converter writes it');
     }
 
     // A part's rows as bytes, its header left out: all of them, or those of
@@ -116,7 +151,7 @@ function track_worker(geographiclib_geodesic) {
         // A block starts at the first position at or after every
         // block_rows-th row of a part.
         let block_number = -1;
-        outside += each_position(bytes, part.warned, 0, (latitude, longitude, at, row) => {
+        outside += each_position(bytes, part, 0, (latitude, longitude, at, row) => {
             if (Math.floor(row / block_rows) !== block_number) {
                 block_number = Math.floor(row / block_rows);
                 if (open_block !== null) {
@@ -250,7 +285,7 @@ function track_worker(geographiclib_geodesic) {
                     ++j;
                 const part = parts[blocks[i].part];
                 const rows = part_rows(part, blocks[i].from, blocks[j].to);
-                each_position(rows, part.warned, blocks[i].first_row, visit);
+                each_position(rows, part, blocks[i].first_row, visit);
                 const next_chosen = j + 1 < blocks.length && chosen[j + 1];
                 if (!next_chosen) {
                     if (held !== null)
@@ -281,6 +316,19 @@ function track_worker(geographiclib_geodesic) {
     // Blob parts, each read back at its last byte, as the report's are.
     async function export_track(format, name, sink) {
         const writable = sink ? await sink.createWritable() : null;
+        try {
+            return await write_track(format, name, writable);
+        } catch (error) {
+            // The file is let go at once, as it was, with no swap file of
+            // the part written left beside it and nothing holding it: this
+            // worker lives on after a failed download.
+            if (writable !== null)
+                await writable.abort().catch(() => {}); // the first failure is the one to say
+            throw error;
+        }
+    }
+
+    async function write_track(format, name, writable) {
         const encoder = new TextEncoder();
         let out = new Uint8Array(1 << 16);
         let used = 0;
@@ -352,7 +400,7 @@ function track_worker(geographiclib_geodesic) {
                 target.set(constant, at);
                 at += constant.length;
             };
-            each_position(bytes, parts[p].warned, 0, (latitude, longitude, row_start, row, comma, newline) => {
+            each_position(bytes, parts[p], 0, (latitude, longitude, row_start, row, comma, newline) => {
                 if (format === 'gpx') {
                     put(gpx_open);
                     copy(row_start, comma);
@@ -397,7 +445,7 @@ function track_worker(geographiclib_geodesic) {
         let part_first = null;
         let before_latitude = 0;
         let before_longitude = 0;
-        each_position(part_rows(part), part.warned, 0, (latitude, longitude) => {
+        each_position(part_rows(part), part, 0, (latitude, longitude) => {
             if (count === 0)
                 part_first = [latitude, longitude];
             else if (latitude !== before_latitude || longitude !== before_longitude)

@@ -26,21 +26,31 @@ function conversion_worker() {
     const shown_rows = 1000;
     const progress_every = 100; // milliseconds
 
+    // A conversion that fails after the file to save in was opened aborts
+    // its writing, before the failure is said: the file is let go at once,
+    // as it was, with no swap file of the part written left beside it and
+    // nothing holding it.
     self.onmessage = async (event) => {
         const { module, file, sink } = event.data;
+        let writable = null;
         try {
-            await convert(module, file, sink);
+            const started = performance.now();
+            if (sink)
+                writable = await sink.createWritable();
+            await convert(module, file, writable, started);
         } catch (error) {
+            if (writable !== null)
+                await writable.abort().catch(() => {}); // the first failure is the one to say
             self.postMessage({ kind: 'failed', message: String(error && error.message || error) });
         }
     };
 
-    async function convert(module, file, sink) {
-        const started = performance.now();
+    // The report goes to writable when there is one (which convert closes),
+    // else into Blobs.
+    async function convert(module, file, writable, started) {
         const reader = new FileReaderSync();
         let instance = null;
         const memory = () => new Uint8Array(instance.exports.memory.buffer);
-        const writable = sink ? await sink.createWritable() : null;
 
         // The file, a slice at a time, handed out as the module asks.
         let slice = new Uint8Array(0);
@@ -99,9 +109,10 @@ function conversion_worker() {
                 warned_places = warned_places.slice(taken);
             }
             // rows_start: the report's header, which the first part begins
-            // with, is no row.
+            // with, is no row. first_row: how many rows the parts before it
+            // hold, for naming a row of it.
             const part = { index: part_count, start: part_start, end: part_start + gathered_size,
-                           rows_start: part_start === 0 ? bytes.indexOf(10) + 1 : 0, warned };
+                           rows_start: part_start === 0 ? bytes.indexOf(10) + 1 : 0, first_row: part_first_row, warned };
             // The part's bytes go with it, given away once the Blob holds its
             // own copy or the file has them, so that the track's worker reads
             // the rows without a trip through the browser's Blob store, which

@@ -336,7 +336,11 @@ test('the controls and scrolling areas have names, and the keyboard reaches them
     assert.strictEqual(await page.getByRole('link', { name: 'Download report' }).count(), 1);
     assert.strictEqual(await page.getByRole('button', { name: 'Download GPX' }).count(), 1);
     assert.strictEqual(await page.getByRole('button', { name: 'Download GeoJSON' }).count(), 1);
-    assert.strictEqual(await page.getByRole('img', { name: /^The track of 1 position/ }).count(), 1);
+    // The plot takes keys, so it is an application, not an image, and its
+    // name says which keys.
+    const plot = page.getByRole('application', { name: /^The track of 1 position.* \+ and -, pan .* with the arrow keys, 0 or Fit / });
+    assert.strictEqual(await plot.count(), 1);
+    assert.strictEqual(await plot.getAttribute('aria-roledescription'), 'zoomable plot');
     assert.strictEqual(await page.getByRole('img', { name: /^Where on Earth the track lies: around 33\.9° S, 151\.2° E/ }).count(), 1);
     assert.strictEqual(await page.getByRole('region', { name: 'Warnings' }).count(), 1);
     assert.strictEqual(await page.getByRole('region', { name: 'First rows' }).count(), 1);
@@ -504,6 +508,79 @@ test('a saved report that cannot be read back is said, and one read back too lat
     server.close();
 });
 
+// The workers the page starts, each marked when the page ends it, and a
+// count of the messages posted to those it ended; the save dialog gives a
+// file of the origin storage, a report's at once, a download's when the
+// test lets it go.
+function watch_workers() {
+    window.workers = [];
+    window.posts_to_ended = 0;
+    const Started = window.Worker;
+    window.Worker = function (...args) {
+        const worker = new Started(...args);
+        const post = worker.postMessage.bind(worker);
+        const terminate = worker.terminate.bind(worker);
+        worker.postMessage = (...message) => {
+            if (worker.ended)
+                ++window.posts_to_ended;
+            post(...message);
+        };
+        worker.terminate = () => {
+            worker.ended = true;
+            terminate();
+        };
+        window.workers.push(worker);
+        return worker;
+    };
+    window.showSaveFilePicker = async ({ suggestedName }) => {
+        const handle = await (await navigator.storage.getDirectory()).getFileHandle(suggestedName, { create: true });
+        if (suggestedName.endsWith('.csv'))
+            return handle;
+        return new Promise((resolve) => {
+            window.release_picker = () => resolve(handle);
+        });
+    };
+}
+
+// A worker that fails once the results are shown ends the conversion: the
+// page says so and takes the results away, and no download of the track
+// is asked of the workers it ended, not even one whose save dialog was
+// open when the failure came.
+test('a worker failing after the results are shown: they are withdrawn, and no download asks an ended worker', async () => {
+    const file = scratch_file('fails.txt', Buffer.from(browser_helpers.record(-33.85, 151.2).repeat(20)));
+    const server = await browser_helpers.serve_page();
+    for (const saved of [false, true]) {
+        const page = await open_page(browser, server.url, { init: watch_workers });
+        if (saved) {
+            await page.check('#save-to-file');
+            await page.setInputFiles('#file-input', file);
+            await page.click('#save-button');
+            await page.waitForSelector('#results:not([hidden])');
+            await page.click('#gpx');
+            await page.waitForFunction(() => typeof window.release_picker === 'function');
+        } else {
+            await convert(page, file);
+        }
+        // The track's worker, the second one started, fails as a worker
+        // that runs out of memory does.
+        await page.evaluate(() => window.workers[1].dispatchEvent(new ErrorEvent('error', { message: 'out of memory' })));
+        assert.strictEqual(await page.textContent('#status'),
+                           'The conversion failed: out of memory. Its results are withdrawn: choose the file again to convert it anew.');
+        assert.ok(await page.isHidden('#results'), 'saved: ' + saved);
+        await page.evaluate(async () => {
+            if (window.release_picker)
+                window.release_picker();
+            document.getElementById('gpx').click();
+            document.getElementById('geojson').click();
+            await new Promise((resolve) => setTimeout(resolve, 0));
+        });
+        assert.strictEqual(await page.evaluate(() => window.posts_to_ended), 0, 'saved: ' + saved);
+        assert.deepStrictEqual(page.page_errors, []);
+        await page.close();
+    }
+    server.close();
+});
+
 // Where to save is chosen before the converter is ready: the report goes
 // to that file once it is, not to a Blob.
 test('a file chosen to be saved before the converter is ready is saved there', async () => {
@@ -535,6 +612,75 @@ test('a file chosen to be saved before the converter is ready is saved there', a
     const saved = await browser_helpers.saved_file(page, 'early save.csv');
     assert.strictEqual(saved.size, native.stdout.length);
     assert.strictEqual(saved.sha256, require('node:crypto').createHash('sha256').update(native.stdout).digest('hex'));
+    await page.close();
+    server.close();
+});
+
+// A file written as the conversion or an export goes is let go when that
+// fails: no swap file stays beside it, nothing holds it, and it keeps what
+// it held. Each worker is started here from its own text, as the page
+// starts it, and left running after its failure, as a track's worker is
+// after a failed export (the page ends a failed conversion's worker).
+test('a conversion or an export that fails lets go of the file it was writing', async () => {
+    const server = await browser_helpers.serve_page();
+    const page = await open_page(browser, server.url);
+    for (const kind of ['conversion', 'export']) {
+        const after = await page.evaluate(async (kind) => {
+            const folder = await navigator.storage.getDirectory();
+            const file_with = async (name, text) => {
+                const handle = await folder.getFileHandle(name, { create: true });
+                const writable = await handle.createWritable();
+                await writable.write(text);
+                await writable.close();
+                return handle;
+            };
+            const start = (source) => {
+                const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
+                return new Worker(url);
+            };
+            const sink = await file_with(kind + '.out', 'kept\n');
+            let worker;
+            if (kind === 'conversion') {
+                // A module that cannot be run: the conversion fails with the
+                // file open.
+                worker = start('(' + conversion_worker.toString() + ')()');
+                const module = await WebAssembly.compile(new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0]));
+                worker.postMessage({ module, file: new File(['3351.1234,15112.3456\n'], 'input.txt'), sink });
+            } else {
+                // A saved report changed since the track was read from it:
+                // the GPX cannot read its part back.
+                const rows = 'latitude, longitude\n-33.852057, 151.205760\n';
+                const report = await file_with('report.csv', rows);
+                const blob = await report.getFile();
+                await file_with('report.csv', 'changed\n');
+                worker = start('(' + track_worker.toString() + ')(' + geographiclib_geodesic.toString() + ')');
+                const bytes = new TextEncoder().encode(rows);
+                const part = { index: 0, start: 0, end: bytes.length, rows_start: 20, first_row: 0, warned: null, blob };
+                worker.postMessage({ kind: 'part', part, bytes });
+                worker.postMessage({ kind: 'end' });
+                worker.postMessage({ kind: 'export', format: 'gpx', name: 'report', sink });
+            }
+            const message = await new Promise((resolve) => worker.addEventListener('message', (event) => {
+                if (event.data.kind === 'failed')
+                    resolve(event.data.message);
+            }));
+            const names = [];
+            for await (const name of folder.keys())
+                names.push(name);
+            let held = null;
+            try {
+                await (await sink.createWritable({ mode: 'exclusive' })).abort();
+            } catch (error) {
+                held = error.name;
+            }
+            const text = await (await sink.getFile()).text();
+            worker.terminate();
+            return { message, swap: names.filter((name) => name.startsWith(kind + '.out') && name !== kind + '.out'), held, text };
+        }, kind);
+        assert.ok(after.message.length > 0, kind);
+        assert.deepStrictEqual({ swap: after.swap, held: after.held, text: after.text }, { swap: [], held: null, text: 'kept\n' },
+                               kind + ' failed with: ' + after.message);
+    }
     await page.close();
     server.close();
 });

@@ -108,6 +108,55 @@ test('GPX and GeoJSON downloads: ogrinfo reads the plotted rows, xmllint finds t
     await page.close();
 });
 
+// The track's worker reads the rows back as the converter writes them,
+// "<latitude>, <longitude>\n" with six decimals each. Rows of another form,
+// as bytes read back wrong would hold, end the reading with a message that
+// names the first of them: never a wait for ever, nor a position made of
+// them. Here the rows handed to the track's worker are replaced.
+test('rows not as the converter writes them: the track is said to be unreadable, and nothing is drawn', async () => {
+    const page = await open_page(browser, page_url(), {
+        init: () => {
+            const post = Worker.prototype.postMessage;
+            Worker.prototype.postMessage = function (message, transfer) {
+                if (message && message.kind === 'part' && typeof window.rows_instead === 'string') {
+                    const bytes = new TextEncoder().encode('latitude, longitude\n' + window.rows_instead);
+                    return post.call(this, { ...message, bytes }, [bytes.buffer]);
+                }
+                return post.call(this, message, transfer);
+            };
+        },
+    });
+    const file = scratch_file('two.txt', Buffer.from(record(-33.852057, 151.20576) + record(48.1173, 11.516667)));
+    const first = '-33.852057, 151.205760\n';
+    const unreadable = (row, text) => 'The track could not be read: row ' + row + ' of the report, "' + text
+        + '", is not a position as the converter writes it.';
+    const cases = [
+        // The rows, and what the page says.
+        [first + '48.117300 11.516667\n', unreadable(2, '48.117300 11.516667')], // no comma
+        [first + '48.117300, 11.516667', unreadable(2, '48.117300, 11.516667')], // no newline at the end
+        ['-33.85\n48.117300, 11.516667\n', unreadable(1, '-33.85')], // a newline before the comma
+        ['-33.85x057, 151.205760\n', unreadable(1, '-33.85x057, 151.205760')], // a letter
+        [first + '48.1173, 11.516667\n', unreadable(2, '48.1173, 11.516667')], // four decimals
+        [first + '48.117300,11.516667\n', unreadable(2, '48.117300,11.516667')], // no space
+        // At the edges of the ranges, rows of the right form are read as
+        // they are.
+        ['-0.000001, -180.000000\n90.000000, 0.000000\n', 'two.txt converted: 2 records.'],
+    ];
+    for (const [rows, expected] of cases) {
+        await page.evaluate((rows) => { window.rows_instead = rows; }, rows);
+        await page.setInputFiles('#file-input', file);
+        await page.waitForFunction(() => /could not|converted/.test(document.getElementById('status').textContent),
+                                   null, { timeout: 10000 });
+        assert.strictEqual(await page.textContent('#status'), expected, JSON.stringify(rows));
+        assert.strictEqual(await page.isHidden('#results'), !expected.endsWith('converted: 2 records.'), JSON.stringify(rows));
+        assert.ok(await page.isHidden('#progress-area'), JSON.stringify(rows));
+    }
+    assert.deepStrictEqual(await summary_of(page).then((facts) => [facts['First'], facts['Last']]),
+                           ['0.000001° S, 180.000000° W', '90.000000° N, 0.000000° E']);
+    assert.deepStrictEqual(page.page_errors, []);
+    await page.close();
+});
+
 // A square of 0.02 degrees of latitude by 0.04 of longitude at 60 degrees
 // north, where the cosine is 1/2: as long as it is wide on the ground, and
 // drawn so. The scale bar's pixels a metre match the ellipsoid's parallel
