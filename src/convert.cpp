@@ -152,7 +152,7 @@ void read_one_record(run_state* state, const input_line& line, row_batch* batch)
     const field_text latitude = record_field(line, record_latitude.columns);
     const field_text longitude = record_field(line, record_longitude.columns);
     bool latitude_usual, longitude_usual;
-    usual_field_shape latitude_shape, longitude_shape;
+    usual_field_shape latitude_shape = {}, longitude_shape = {};
     const field_reading latitude_read =
         read_record_field<Fields>(batch, 2 * row, latitude, record_latitude, &latitude_usual, &latitude_shape);
     const field_reading longitude_read =
@@ -263,7 +263,7 @@ void convert_all(converter* c, const char* input_name)
 // use SSSE3. A WebAssembly engine, though, optimises a function only for its
 // later calls, so there the batch functions stay apart, called for every
 // batch, and the one call of the whole loop runs no unoptimised loop (a
-// third of the time in Chromium, measured in bench/).
+// third of the time in Chromium, bench/README.md).
 #if defined(__wasm__)
 #define FLATTENED_UNLESS_WASM
 #else

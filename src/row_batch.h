@@ -4,7 +4,7 @@
 // its rows and warnings are written. Their conversion is a long chain of
 // dependent extended-precision operations; run back to back for many fields
 // the chains overlap, where one field at a time stalls on each: the whole run
-// takes about 30% less time (measured in bench/).
+// takes about 30% less time (bench/README.md).
 #pragma once
 
 #include <cstdint>

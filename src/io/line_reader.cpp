@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "numbers/byte_words.h"
 
 namespace {
 
@@ -13,31 +12,6 @@ constexpr std::size_t byte_order_mark_length = sizeof byte_order_mark - 1;
 std::size_t min_size(std::size_t a, std::size_t b)
 {
     return a < b ? a : b;
-}
-
-// Most files repeat a line length (the records of a receiver, every one of
-// the same columns), so the line at text is first tried for the length of
-// the line before: a newline there and none before it. Up to 32 bytes that
-// takes at most five word loads, all within the input, instead of memchr's
-// search (measured in bench/). Returns the bytes before the newline, or 0
-// when the line is not of that length, which memchr then finds.
-constexpr std::size_t longest_repeated_line = 32;
-
-std::size_t repeated_line_before_newline(const char* text, std::size_t available, std::size_t length)
-{
-    using namespace byte_words;
-    if (length < 8 || length > longest_repeated_line || available <= length || text[length] != '\n')
-        return 0;
-    // Words at 0, 8 and 16 where the line reaches past them, and the last
-    // eight bytes: every byte before the newline, and none after it.
-    const std::uint64_t newlines = repeated('\n');
-    std::uint64_t found = zero_flags(load_little_endian(text) ^ newlines)
-                        | zero_flags(load_little_endian(text + length - 8) ^ newlines);
-    if (length > 16)
-        found |= zero_flags(load_little_endian(text + 8) ^ newlines);
-    if (length > 24)
-        found |= zero_flags(load_little_endian(text + 16) ^ newlines);
-    return found == 0 ? length : 0;
 }
 
 // Makes the line of the given length (without its newline) at text,
@@ -113,7 +87,6 @@ void start_reading(line_reader* reader, byte_source source)
     reader->carried_length = 0;
     reader->carried_last = '\0';
     reader->line_count = 0;
-    reader->last_length = 0;
     reader->at_end = false;
     reader->failed = false;
     reader->read_errno = 0;
@@ -139,18 +112,13 @@ bool next_line(line_reader* reader, input_line* line)
 
         const char* const start = reader->block + reader->position;
         const std::size_t available = reader->filled - reader->position;
-        std::size_t length = 0; // before the newline
-        if (reader->carried_length == 0)
-            length = repeated_line_before_newline(start, available, reader->last_length);
-        if (length == 0) {
-            const char* const newline = static_cast<const char*>(std::memchr(start, '\n', available));
-            if (newline == nullptr) {
-                carry(reader, start, available);
-                reader->position = reader->filled;
-                continue;
-            }
-            length = static_cast<std::size_t>(newline - start);
+        const char* const newline = static_cast<const char*>(std::memchr(start, '\n', available));
+        if (newline == nullptr) {
+            carry(reader, start, available);
+            reader->position = reader->filled;
+            continue;
         }
+        const std::size_t length = static_cast<std::size_t>(newline - start); // before the newline
 
         reader->position += length + 1;
         if (reader->carried_length > 0) {
@@ -158,7 +126,6 @@ bool next_line(line_reader* reader, input_line* line)
             finish_carried(reader, true, line);
             return true;
         }
-        reader->last_length = length;
         make_line(reader, start, length, length, length > 0 ? start[length - 1] : '\0', true, true, line);
         return true;
     }

@@ -56,7 +56,6 @@ struct line_reader {
     std::uint64_t carried_length; // the whole line so far, not only its head
     char carried_last;            // the line's last byte so far
     std::uint64_t line_count;
-    std::size_t last_length; // of the last line read in the block, without its end
     bool at_end;
     bool failed;
     int read_errno; // errno of the failed read

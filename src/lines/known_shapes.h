@@ -206,7 +206,7 @@ VECTOR_CODE inline void start_known_shapes(known_shapes* shapes)
     using namespace known_shapes_detail;
     char text[32 + room_past_input] = "0000.0000,00000.0000\n";
     usual_number number;
-    usual_field_shape latitude, longitude;
+    usual_field_shape latitude = {}, longitude = {};
     const bool usual = read_usual_field_in_vectors(text + record_latitude.columns.first, record_latitude.columns.width,
                                                    &number, &latitude)
                     && read_usual_field_in_vectors(text + record_longitude.columns.first,

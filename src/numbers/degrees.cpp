@@ -59,7 +59,8 @@ double convert_ddmm(double ddmm)
 {
     if (std::fabs(ddmm) < 2147483648.0 * 100) {
         // In range the same values come out of cheaper operations, which
-        // shortens the chain of dependent ones (measured in bench/):
+        // shortens the chain of dependent ones (5.6 ns a field against 6.0 ns,
+        // micro_benchmark's convert_ddmm_number in bench/):
         // - The double quotient truncates to the same count. Rounding can
         //   change a truncated quotient only by carrying a value just below an
         //   integer n up to n. But v is a multiple of its ulp u (a power of

@@ -1,4 +1,4 @@
-// Whether the record path may use SSSE3 vectors: built where the compiler
+// Whether the conversion may use SSSE3 vectors: built where the compiler
 // targets x86-64 and can give single functions SSSE3, used where the
 // processor running the program has it.
 #pragma once

@@ -1,7 +1,7 @@
 // Reading the usual field (see usual_number.h) with SSSE3, its sixteen
 // bytes in one register, and the vector steps that the known-shape cache
 // (lines/known_shapes.h) shares: 86 million fields a second against 75
-// million in words (measured in bench/). Only for processors that have
+// million in words (micro_benchmark in bench/). Only for processors that have
 // SSSE3 (processor_has_vectors).
 //
 // It loads usual_field_load bytes from the field's start, whatever the

@@ -1,5 +1,5 @@
 // Reading the usual field (see usual_number.h) in 64-bit words of eight
-// bytes: the portable way, on any processor and either byte order.
+// bytes: the portable code, on any processor and either byte order.
 //
 // It loads usual_field_load bytes from the field's start, whatever the
 // field's length: they must be readable, whatever they hold past the field.

@@ -1,4 +1,4 @@
-// The usual field and its number: what the record path reads in integers,
+// The usual field and its number: what the conversion reads in integers,
 // and why that gives the very text of the conversion rule and "%f".
 //
 // The usual field is: optional blanks, an optional sign, 1 to 6 digits, a

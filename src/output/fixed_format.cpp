@@ -14,8 +14,9 @@ constexpr std::uint32_t powers_of_ten[] = {1, 10, 100, 1000, 10000, 100000, 1000
 #if defined(__SIZEOF_INT128__)
 #define HAVE_SMALL_VALUE_PATH 1
 
-// Formats the values a report holds several times faster than to_chars
-// (measured in bench/), and as exactly.
+// Formats the values a report holds five times faster than to_chars (10 ns
+// a value against 50 ns, and 204 ns for snprintf: micro_benchmark in
+// bench/), and as exactly.
 
 __extension__ typedef unsigned __int128 uint128;
 
@@ -43,7 +44,7 @@ char* format_small(char* out, std::uint64_t significand, int shift)
 
 #endif
 
-// The portable way, for libraries without a floating-point to_chars with a
+// The portable code, for libraries without a floating-point to_chars with a
 // precision: the value's exact binary digits turned into decimal ones.
 
 // The decimal digits of significand * 2^exponent, a whole number of up to

@@ -51,7 +51,7 @@ inline constexpr digit_tables digit_text = make_digit_tables();
 // Writes a value given as its whole part and its millionths (below 10^6),
 // as "%f" writes it ("33.852057" for 33 and 852057), and returns the end; it
 // may write a byte past the end. Here in the header so that the row writer
-// has it inline (3% of the whole run, measured in bench/).
+// has it inline (3% of the whole run, bench/README.md).
 inline char* format_whole_and_millionths(char* out, std::uint64_t whole, std::uint32_t fraction)
 {
     if (whole < 1000) {
