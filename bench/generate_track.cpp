@@ -67,8 +67,9 @@ int main(int argc, char** argv)
         argc = 0;
     }
     if (argc == 0) {
-        std::fprintf(stderr, "usage: generate_track N [--shape usual|signed|nmea|junk]\n"
-                             "  N lines: records (usual, signed), sentences (nmea) or lines of text (junk)\n");
+        std::fprintf(stderr,
+                     "usage: generate_track N [--shape usual|signed|nmea|junk]\n"
+                     "  N lines: records (usual, signed), sentences (nmea) or lines of text (junk)\n");
         return 2;
     }
     const long long count = std::atoll(argv[1]);
@@ -96,8 +97,8 @@ int main(int argc, char** argv)
                               lat_minutes % 10000, lon_degrees, lon_minutes / 100000, lon_minutes % 100000 / 10);
         } else {
             const char lat_sign = sign(&state), lon_sign = sign(&state);
-            ok = std::printf("%c%02lld%02lld.%04lld%c%03lld%02lld.%03lld\n", lat_sign, lat_degrees,
-                             lat_minutes / 10000, lat_minutes % 10000, lon_sign, lon_degrees, lon_minutes / 100000,
+            ok = std::printf("%c%02lld%02lld.%04lld%c%03lld%02lld.%03lld\n", lat_sign, lat_degrees, lat_minutes / 10000,
+                             lat_minutes % 10000, lon_sign, lon_degrees, lon_minutes / 100000,
                              lon_minutes % 100000 / 100);
         }
         if (ok < 0)

@@ -203,7 +203,8 @@ __attribute__((target("ssse3"))) void learn_sample_shapes(line_sample* sample)
         usual_number number;
         usual_field_shape latitude, longitude;
         read_usual_field_in_vectors(text, record_latitude.columns.width, &number, &latitude);
-        read_usual_field_in_vectors(text + record_longitude.columns.first, full_line_columns - record_longitude.columns.first, &number, &longitude);
+        read_usual_field_in_vectors(text + record_longitude.columns.first,
+                                    full_line_columns - record_longitude.columns.first, &number, &longitude);
         learn_shape(&sample->shapes, {text, full_line_columns, full_line_columns, 1, true, true}, latitude, longitude);
     }
 }
@@ -247,8 +248,8 @@ __attribute__((target("ssse3"))) void read_sample_lines_by_field(const line_samp
         std::uint64_t millionths;
         usual_field_shape shape;
         *sum += read_usual_field_in_vectors(text, record_latitude.columns.width, &latitude, &shape);
-        *sum += read_usual_field_in_vectors(text + record_longitude.columns.first, full_line_columns - record_longitude.columns.first,
-                                            &longitude, &shape);
+        *sum += read_usual_field_in_vectors(text + record_longitude.columns.first,
+                                            full_line_columns - record_longitude.columns.first, &longitude, &shape);
         *sum += round_to_millionths(latitude, &millionths) ? millionths : 0;
         *sum += round_to_millionths(longitude, &millionths) ? millionths : 0;
     }
@@ -388,8 +389,8 @@ void write_warning_snprintf(benchmark::State& state)
     char text[128];
     unsigned long long line = 1;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(std::snprintf(text, sizeof text, "%s:%llu: no number in the %s field\n", "input.txt",
-                                               line++, "latitude"));
+        benchmark::DoNotOptimize(
+            std::snprintf(text, sizeof text, "%s:%llu: no number in the %s field\n", "input.txt", line++, "latitude"));
     }
 }
 BENCHMARK(write_warning_snprintf);

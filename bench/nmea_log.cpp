@@ -54,12 +54,12 @@ constexpr long long minutes(long long degrees, double extra_minutes)
 }
 
 const place places[] = {
-    {minutes(48, 7.038), minutes(11, 34.5), 150, 300, 1200, 5200, 476},        // Munich, N E
-    {-minutes(33, 51.1234), minutes(151, 12.3456), 120, -800, 900, 300, 220},  // Sydney, S E
-    {-minutes(34, 36.22), -minutes(58, 22.94), 122, 1000, -500, 250, 145},     // Buenos Aires, S W
-    {minutes(49, 16.92), -minutes(123, 7.2), 153, 0, -1300, 700, -172},        // Vancouver, N W
-    {minutes(51, 28.68), -minutes(0, 0.25), 161, 100, 1000, 450, 457},         // Greenwich, W to E
-    {-minutes(0, 0.12), -minutes(78, 27.3), 100, 800, 200, 24800, 263},        // the equator near Quito, S to N
+    {minutes(48, 7.038), minutes(11, 34.5), 150, 300, 1200, 5200, 476},       // Munich, N E
+    {-minutes(33, 51.1234), minutes(151, 12.3456), 120, -800, 900, 300, 220}, // Sydney, S E
+    {-minutes(34, 36.22), -minutes(58, 22.94), 122, 1000, -500, 250, 145},    // Buenos Aires, S W
+    {minutes(49, 16.92), -minutes(123, 7.2), 153, 0, -1300, 700, -172},       // Vancouver, N W
+    {minutes(51, 28.68), -minutes(0, 0.25), 161, 100, 1000, 450, 457},        // Greenwich, W to E
+    {-minutes(0, 0.12), -minutes(78, 27.3), 100, 800, 200, 24800, 263},       // the equator near Quito, S to N
 };
 
 struct satellite {
@@ -85,10 +85,10 @@ struct utc {
 };
 
 struct vehicle {
-    long long latitude, longitude;     // ten-millionths of a minute
-    int north_speed, east_speed;       // centimetres a second
-    int north_wanted, east_wanted;     // the velocity the driver is heading for
-    int altitude;                      // decimetres
+    long long latitude, longitude; // ten-millionths of a minute
+    int north_speed, east_speed;   // centimetres a second
+    int north_wanted, east_wanted; // the velocity the driver is heading for
+    int altitude;                  // decimetres
 };
 
 // One sentence's text between '$' and '*', built in a fixed buffer; a
@@ -190,10 +190,10 @@ void add_tenths(sentence* s, int tenths)
 // What the receiver knows in one epoch.
 struct epoch {
     bool time_known, fix;
-    int quality;      // of a fix: 1 alone, 2 with corrections
-    int used;         // satellites in the fix
-    int dilution;     // horizontal, in hundredths
-    bool has_last;    // a fix's position to repeat without a fix
+    int quality;   // of a fix: 1 alone, 2 with corrections
+    int used;      // satellites in the fix
+    int dilution;  // horizontal, in hundredths
+    bool has_last; // a fix's position to repeat without a fix
     long long last_latitude, last_longitude;
 };
 
@@ -206,8 +206,8 @@ void write_gga(log_writer* log, const receiver& model, const utc& clock, const v
     add(&s, ",");
     if (now.fix) {
         add_position(&s, car.latitude, car.longitude, model);
-        add(&s, model.multi_system ? ",%d,%02d,%d.%02d," : ",%d,%d,%d.%02d,", now.quality, now.used,
-            now.dilution / 100, now.dilution % 100);
+        add(&s, model.multi_system ? ",%d,%02d,%d.%02d," : ",%d,%d,%d.%02d,", now.quality, now.used, now.dilution / 100,
+            now.dilution % 100);
         add_tenths(&s, car.altitude);
         add(&s, ",M,");
         add_tenths(&s, where.geoid);
@@ -298,8 +298,8 @@ void write_gsv(log_writer* log, const sky& heavens)
     }
 }
 
-void set_up_system(constellation* system, std::uint64_t* state, const char* talker, int first_prn, int prns,
-                   int fewest, int most)
+void set_up_system(constellation* system, std::uint64_t* state, const char* talker, int first_prn, int prns, int fewest,
+                   int most)
 {
     system->talker[0] = talker[0];
     system->talker[1] = talker[1];
@@ -394,8 +394,12 @@ bool drive(log_writer* log, std::uint64_t* state, int run, utc* clock)
         set_up_system(&heavens.systems[0], state, "GP", 1, 32, 5, 16);
     }
     vehicle car{where.latitude + random_between(state, -1000000, 1000000),
-                where.longitude + random_between(state, -1000000, 1000000), 0, 0, where.north_speed,
-                where.east_speed, where.altitude};
+                where.longitude + random_between(state, -1000000, 1000000),
+                0,
+                0,
+                where.north_speed,
+                where.east_speed,
+                where.altitude};
     const int searching = static_cast<int>(random_between(state, 5, 40));
     const int epochs = searching + static_cast<int>(random_between(state, 500, 1500));
     epoch now{};

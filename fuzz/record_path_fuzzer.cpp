@@ -224,8 +224,7 @@ std::string signed_text(double value)
 // A line that begins with '$': a position sentence's checks in their order,
 // then its row unless the row before came from a sentence of the same time
 // and values.
-void reference_sentence(const std::string& line, bool terminated, unsigned long long line_number,
-                        reference_output* out)
+void reference_sentence(const std::string& line, bool terminated, unsigned long long line_number, reference_output* out)
 {
     if (line.size() < 7 || line[1] == 'P' || line[6] != ',')
         return;
@@ -287,8 +286,8 @@ void reference_sentence(const std::string& line, bool terminated, unsigned long 
     if (latitude.empty() || longitude.empty())
         return;
 
-    if (!is_sentence_number(latitude) || !is_sentence_number(longitude)
-        || (north_south != "N" && north_south != "S") || (east_west != "E" && east_west != "W")) {
+    if (!is_sentence_number(latitude) || !is_sentence_number(longitude) || (north_south != "N" && north_south != "S")
+        || (east_west != "E" && east_west != "W")) {
         warn(out, line_number, malformed);
         return;
     }
@@ -369,8 +368,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (written.report_failed || written.warnings_failed || words_report != report || words_warnings != got_warnings)
         std::abort();
 
-    const reference_output expected =
-        reference_path(std::string(reinterpret_cast<const char*>(data + 1), size - 1));
+    const reference_output expected = reference_path(std::string(reinterpret_cast<const char*>(data + 1), size - 1));
 
     // Every row in the report's form, then the whole agreement.
     for (std::size_t start = 0; start < report.size();) {

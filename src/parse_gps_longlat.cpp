@@ -62,15 +62,16 @@ bool write_pieces(byte_sink sink, std::initializer_list<const char*> pieces)
 // the input was named on the command line.
 void report_failure(byte_sink errors, const char* what, const char* name, int error)
 {
-    write_pieces(errors, {what, name != nullptr ? " " : "", name != nullptr ? name : "", ": ",
-                          std::strerror(error), "\n"});
+    write_pieces(errors,
+                 {what, name != nullptr ? " " : "", name != nullptr ? name : "", ": ", std::strerror(error), "\n"});
 }
 
 // A usage error: nothing goes to standard output.
 int usage_error(byte_sink errors, const char* problem, const char* argument)
 {
-    write_pieces(errors, {program_name, ": ", problem, " '", argument, "'\nTry '", program_name,
-                          " --help' for more information.\n"});
+    write_pieces(
+        errors,
+        {program_name, ": ", problem, " '", argument, "'\nTry '", program_name, " --help' for more information.\n"});
     return 2;
 }
 

@@ -71,8 +71,9 @@ const char report_header[] = "latitude, longitude\n";
 inline std::string record_row(const std::string& line)
 {
     const std::string latitude = line.substr(record_latitude.columns.first, record_latitude.columns.width);
-    const std::string longitude =
-        line.size() > record_longitude.columns.first ? line.substr(record_longitude.columns.first, record_longitude.columns.width) : "";
+    const std::string longitude = line.size() > record_longitude.columns.first
+        ? line.substr(record_longitude.columns.first, record_longitude.columns.width)
+        : "";
     return reference_field_text(latitude, true) + ", " + reference_field_text(longitude) + "\n";
 }
 

@@ -36,11 +36,21 @@ std::string generated_line(std::mt19937_64& random)
     std::string latitude = digits(random, 4) + "." + digits(random, 4);
     std::string longitude = digits(random, 5) + "." + digits(random, random() % 2 ? 5 : 4);
     switch (random() % 6) {
-    case 0: latitude = "-" + latitude; break;                          // fills the 10 columns
-    case 1: latitude = " " + latitude.substr(1) + " "; break;          // blank, no comma
-    case 2: longitude = "-" + longitude.substr(0, 10); break;          // signed, 11 columns
-    case 3: longitude = " " + longitude.substr(1, 9); break;
-    default: latitude += ","; break;
+    case 0:
+        latitude = "-" + latitude;
+        break; // fills the 10 columns
+    case 1:
+        latitude = " " + latitude.substr(1) + " ";
+        break; // blank, no comma
+    case 2:
+        longitude = "-" + longitude.substr(0, 10);
+        break; // signed, 11 columns
+    case 3:
+        longitude = " " + longitude.substr(1, 9);
+        break;
+    default:
+        latitude += ",";
+        break;
     }
     latitude.resize(record_latitude.columns.width, ' ');
     return latitude + longitude;
@@ -156,15 +166,16 @@ TEST(ConvertRecords, TellsTheListenerOfRowsAndWarnings)
     std::vector<bool> expected_rows;
     std::string expected_warnings;
     for (int i = 0; i < 5000; ++i) {
-        input.data += "3351.1234,15112.3456\n"
-                      "3351.12,15112.34\n"
-                      "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*00\n"
-                      "\n"
-                      "$GPGLL,4807.038,N,01131.000,E\n";
+        input.data +=
+            "3351.1234,15112.3456\n"
+            "3351.12,15112.34\n"
+            "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*00\n"
+            "\n"
+            "$GPGLL,4807.038,N,01131.000,E\n";
         expected_rows.insert(expected_rows.end(), {false, true, false});
         const std::string line = std::to_string(5 * i + 2), sentence_line = std::to_string(5 * i + 3);
-        expected_warnings += line + ": more digits after the number in the latitude field\n" + sentence_line
-                           + ": wrong checksum\n";
+        expected_warnings +=
+            line + ": more digits after the number in the latitude field\n" + sentence_line + ": wrong checksum\n";
     }
     struct heard_so_far {
         std::vector<bool> rows;
@@ -225,11 +236,12 @@ TEST(WriteWarning, HandsOnEachWarningWhole)
         const warning_text message = text_of(warning::latitude_without_number);
         std::vector<std::string> blocks;
         auto warnings = std::make_unique<output_buffer>();
-        start_output(warnings.get(), {[](void* context, const char* data, std::size_t size) {
-                                           static_cast<std::vector<std::string>*>(context)->emplace_back(data, size);
-                                           return true;
-                                       },
-                                       &blocks});
+        start_output(warnings.get(),
+                     {[](void* context, const char* data, std::size_t size) {
+                          static_cast<std::vector<std::string>*>(context)->emplace_back(data, size);
+                          return true;
+                      },
+                      &blocks});
         std::string expected;
         for (std::uint64_t line = 999990; line < 1000050; ++line) {
             write_warning(warnings.get(), name.data(), name.size(), line, message);

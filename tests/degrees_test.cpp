@@ -106,7 +106,7 @@ TEST(ReadDecimalPrefix, TakesOnlyTheDecimalForm)
         {" \t\n\v\f\r7", true, 7.0},
         {"12 34", true, 12.0},
         {"1.5E-3", true, 0.0015},
-        {"1e", true, 1.0},   // an exponent needs a digit
+        {"1e", true, 1.0}, // an exponent needs a digit
         {"1e+", true, 1.0},
         {"1e+x", true, 1.0},
         {"2e3e4", true, 2000.0},
@@ -268,7 +268,6 @@ TEST(DegreesFromPacked, AgreesNextToEveryWholeDegree)
         ASSERT_EQ(degrees_from_ddmm(edge), reference_degrees(edge)) << edge;
     }
 }
-
 
 #if LDBL_MANT_DIG == 64
 

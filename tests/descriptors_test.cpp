@@ -141,8 +141,7 @@ TEST(FileStreams, ReadAllOfANonBlockingPipeWithASlowWriter)
     EXPECT_EQ(count, 0) << "errno " << errno;
     // Whatever the outcome, the writer gets rid of its bytes and ends.
     fcntl(ends.read_end, F_SETFL, fcntl(ends.read_end, F_GETFL) & ~O_NONBLOCK);
-    while (read(ends.read_end, buffer, sizeof buffer) > 0) {
-    }
+    while (read(ends.read_end, buffer, sizeof buffer) > 0) { }
     writer.join();
     EXPECT_TRUE(received == sent) << received.size() << " bytes of " << sent.size();
 }

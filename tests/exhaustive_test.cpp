@@ -40,8 +40,7 @@ void count(bool same, std::uint64_t index, comparison* result)
     if (!same) {
         ++result->different;
         std::uint64_t first = result->first_different.load();
-        while (index < first && !result->first_different.compare_exchange_weak(first, index)) {
-        }
+        while (index < first && !result->first_different.compare_exchange_weak(first, index)) { }
     }
 }
 
@@ -109,10 +108,11 @@ void compare_integer_path(const field_shape& shape, std::uint64_t n, double powe
     int words_end = -1, vectors_end = -2;
     const bool words = read_usual_field_in_words_ending(text.data(), field.size(), &by_words, &words_end);
     const bool vectors = read_usual_field_in_vectors_here(text.data(), field.size(), &by_vectors, &vectors_end);
-    const int number_end = static_cast<int>(std::strlen(shape.prefix)) + shape.integer_digits + 1 + shape.fraction_digits;
+    const int number_end =
+        static_cast<int>(std::strlen(shape.prefix)) + shape.integer_digits + 1 + shape.fraction_digits;
     if (!words || !vectors || words_end != number_end || vectors_end != words_end
-        || by_words.negative != by_vectors.negative
-        || by_words.whole_degrees != by_vectors.whole_degrees || by_words.minutes_e6 != by_vectors.minutes_e6) {
+        || by_words.negative != by_vectors.negative || by_words.whole_degrees != by_vectors.whole_degrees
+        || by_words.minutes_e6 != by_vectors.minutes_e6) {
         count(false, n, result);
         return;
     }
@@ -137,9 +137,8 @@ std::uint64_t compare_integer_path_on_every(const field_shape& shape, std::uint6
     for (int i = 0; i < shape.fraction_digits; ++i)
         power *= 10;
     comparison halfway, result;
-    const std::uint64_t compared = on_all_cores(fields, [&](std::uint64_t n) {
-        compare_integer_path(shape, n, power, &halfway, &result);
-    });
+    const std::uint64_t compared =
+        on_all_cores(fields, [&](std::uint64_t n) { compare_integer_path(shape, n, power, &halfway, &result); });
     std::printf("%s: %llu fields, %llu halfway, %llu different\n", shape.name,
                 static_cast<unsigned long long>(compared), static_cast<unsigned long long>(halfway.different.load()),
                 static_cast<unsigned long long>(result.different.load()));
@@ -165,7 +164,8 @@ TEST(Exhaustive, IntegerPathMatchesTheRuleOnEveryFourDecimalField)
 TEST(Exhaustive, IntegerPathMatchesTheRuleOnEveryFiveDecimalLongitudeField)
 {
     const std::uint64_t fields = 1800000001;
-    const std::uint64_t halfway = compare_integer_path_on_every({"longitude fields ddddd.ddddd to 18000", "", 5, 5}, fields);
+    const std::uint64_t halfway =
+        compare_integer_path_on_every({"longitude fields ddddd.ddddd to 18000", "", 5, 5}, fields);
     EXPECT_GT(halfway, fields / stride() / 7);
     EXPECT_LT(halfway, fields / stride() / 5);
 }
@@ -189,7 +189,7 @@ struct line_sweep {
     const char* before; // the line up to the running field
     int integer_digits;
     int fraction_digits;
-    const char* after;  // the rest of the line, its end included
+    const char* after; // the rest of the line, its end included
     std::uint64_t count;
 };
 
@@ -209,8 +209,8 @@ struct sweep_source {
             if (self->pending_at == self->pending.size()) {
                 if (self->next == self->end)
                     break;
-                std::string field = field_text("", self->next++, self->sweep->integer_digits,
-                                               self->sweep->fraction_digits);
+                std::string field =
+                    field_text("", self->next++, self->sweep->integer_digits, self->sweep->fraction_digits);
                 if (field.back() == ',')
                     field.pop_back();
                 self->pending = self->sweep->before + field + self->sweep->after;
@@ -298,7 +298,8 @@ TEST(Exhaustive, SoftwareMatchesHardwareOnEveryLatitudeField)
         compare(-static_cast<double>(n) / 1e4, n, &result);
     });
     std::printf("latitude fields: %llu values compared, %llu different\n",
-                static_cast<unsigned long long>(2 * compared), static_cast<unsigned long long>(result.different.load()));
+                static_cast<unsigned long long>(2 * compared),
+                static_cast<unsigned long long>(result.different.load()));
     EXPECT_EQ(result.different.load(), 0u) << "first at field " << result.first_different.load();
 }
 

@@ -41,6 +41,7 @@ std::string printf_fixed6(double value)
 
 TEST(FormatFixed6, MatchesPrintfOnSpecialValues)
 {
+    // clang-format off
     const double values[] = {
         0.0, -0.0, 1.0, -1.0, 0.5, 151.20576, -33.852057, 0.0000005, 0.0000015, 0.0000025,
         0.0078125, // exactly halfway: 7812.5 millionths
@@ -50,6 +51,7 @@ TEST(FormatFixed6, MatchesPrintfOnSpecialValues)
         9007199254740993.0, 1e300, 123456789012345678901234567890.0, 0x1p-64, 0x1.fffffffffffffp-21,
         0.9999995, 0.99999949999999994, 999999.9999995, 1.5e-6, 2.5e-6,
     };
+    // clang-format on
     for (const auto& way : formatters) {
         for (double v : values)
             EXPECT_EQ(formatted(way, v), printf_fixed6(v)) << way.name << ' ' << v;

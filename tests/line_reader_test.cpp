@@ -20,8 +20,7 @@ struct seen_line {
     bool ended;
     bool operator==(const seen_line& other) const
     {
-        return number == other.number && text == other.text && full_length == other.full_length
-            && ended == other.ended;
+        return number == other.number && text == other.text && full_length == other.full_length && ended == other.ended;
     }
 };
 
@@ -66,22 +65,33 @@ TEST(NextLine, CutsLinesAndTheirColumns)
         {"CR before the end of input", "12\r", {whole(1, "12", false)}},
         {"only one CR is a line end", "12\r\r\n", {whole(1, "12\r")}},
         {"a CR inside the line stays", "1\r2\n", {whole(1, "1\r2")}},
-        {"text after the columns is the line's", record + "XY\n" + record + "\n", {whole(1, record + "XY"), whole(2, record)}},
+        {"text after the columns is the line's",
+         record + "XY\n" + record + "\n",
+         {whole(1, record + "XY"), whole(2, record)}},
         {"a 21-column line with CR LF", record + "X\r\n", {whole(1, record + "X")}},
         {"blank lines are lines", "\n\n \n", {whole(1, ""), whole(2, ""), whole(3, " ")}},
         {"a lone CR is an empty line", "\r\n", {whole(1, "")}},
-        // Lines of 20 columns, recognised without a search when whole in
-        // the block, and their near misses.
-        {"full lines, LF and CR LF", record + "\n" + record + "\r\n" + record + "\n",
+        // Lines of 20 columns, the known-shape cache's full lines, and their
+        // near misses.
+        {"full lines, LF and CR LF",
+         record + "\n" + record + "\r\n" + record + "\n",
          {whole(1, record), whole(2, record), whole(3, record)}},
         {"a CR in column 20, not before the newline", record + "\r12\n", {whole(1, record + "\r12")}},
-        {"a newline early in a full line's bytes", "3351.1234\n" + record + "\n", {whole(1, "3351.1234"), whole(2, record)}},
-        {"two short lines in a full line's bytes", "3351.1234\n15112.3456\n", {whole(1, "3351.1234"), whole(2, "15112.3456")}},
-        {"a newline in the first bytes of a full line's", "12\n3351.1234,1511234\n", {whole(1, "12"), whole(2, "3351.1234,1511234")}},
-        {"19 columns and CR LF", record.substr(0, 19) + "\r\n" + record + "\n",
+        {"a newline early in a full line's bytes",
+         "3351.1234\n" + record + "\n",
+         {whole(1, "3351.1234"), whole(2, record)}},
+        {"two short lines in a full line's bytes",
+         "3351.1234\n15112.3456\n",
+         {whole(1, "3351.1234"), whole(2, "15112.3456")}},
+        {"a newline in the first bytes of a full line's",
+         "12\n3351.1234,1511234\n",
+         {whole(1, "12"), whole(2, "3351.1234,1511234")}},
+        {"19 columns and CR LF",
+         record.substr(0, 19) + "\r\n" + record + "\n",
          {whole(1, record.substr(0, 19)), whole(2, record)}},
         // A byte-order mark is skipped at the very start only.
-        {"a byte-order mark before the first line", mark + record + "\n" + mark + "12\n",
+        {"a byte-order mark before the first line",
+         mark + record + "\n" + mark + "12\n",
          {whole(1, record), whole(2, mark + "12")}},
         {"a byte-order mark alone", mark, {whole(1, "", false)}},
         {"a byte-order mark's first bytes are text", "\xEF\xBB" + record + "\n", {whole(1, "\xEF\xBB" + record)}},
@@ -91,7 +101,8 @@ TEST(NextLine, CutsLinesAndTheirColumns)
     for (const auto& c : cases) {
         for (const auto& plan : piece_plans) {
             memory_source input{c.input, plan};
-            EXPECT_EQ(read_all(input, reader.get()), c.lines) << c.name << ", pieces of " << (plan.empty() ? 0 : plan[0]);
+            EXPECT_EQ(read_all(input, reader.get()), c.lines)
+                << c.name << ", pieces of " << (plan.empty() ? 0 : plan[0]);
             EXPECT_FALSE(reader->failed);
         }
     }

@@ -16,7 +16,7 @@ struct memory_source {
     std::vector<std::size_t> piece_sizes; // used in turn; empty: as much as asked
     std::size_t position = 0;
     std::size_t next_piece = 0;
-    bool fail_at_end = false; // report a read error instead of the end
+    bool fail_at_end = false;         // report a read error instead of the end
     std::size_t largest_capacity = 0; // the most bytes a read was offered
 
     byte_source source() { return {read, this}; }

@@ -12,12 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "memory_stream.h"
 #include "conversion_run.h"
+#include "memory_stream.h"
 #include "reference_rule.h"
 
 namespace {
-
 
 const char latitude_without_number[] = "no number in the latitude field";
 const char longitude_without_number[] = "no number in the longitude field";

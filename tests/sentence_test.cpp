@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "memory_stream.h"
 #include "conversion_run.h"
+#include "memory_stream.h"
 #include "reference_rule.h"
 
 namespace {
@@ -62,7 +62,6 @@ std::string row(const std::string& latitude, const char* ns, const std::string& 
     return degrees(latitude, ns) + ", " + degrees(longitude, ew) + "\n";
 }
 
-
 std::string warning(int line, const std::string& what)
 {
     return "track.nmea:" + std::to_string(line) + ": " + what + "\n";
@@ -107,8 +106,8 @@ std::vector<sentence_case> sentence_cases()
         {"GGA from GP, north and east", gga_line + "\r\n", munich, ""},
         {"RMC from GN, south and east",
          sentence("GNRMC,081836,A,3351.1234,S,15112.3456,E,000.0,360.0,130998,011.3,E") + "\r\n", sydney, ""},
-        {"GLL with time and status from GL, north and west",
-         sentence("GLGLL,4916.45,N,12311.12,W,225444,A") + "\r\n", row("4916.45", "N", "12311.12", "W"), ""},
+        {"GLL with time and status from GL, north and west", sentence("GLGLL,4916.45,N,12311.12,W,225444,A") + "\r\n",
+         row("4916.45", "N", "12311.12", "W"), ""},
         {"GLL without time or status from BD, south and west", sentence("BDGLL,3751.65,S,14507.36,W") + "\n",
          row("3751.65", "S", "14507.36", "W"), ""},
         {"GLL with a time and no status from GA", sentence("GAGLL,3751.65,S,14507.36,E,092750.000") + "\r\n",
@@ -129,7 +128,8 @@ std::vector<sentence_case> sentence_cases()
          sentence("GPRMC,3,A," + std::string(3000, '0') + "4807.038,N,01131.0000000000000000000000000000001,E")
              + "\r\n",
          row(std::string(3000, '0') + "4807.038", "N", "01131.0000000000000000000000000000001", "E"), ""},
-        {"308 digits before the point are a number", sentence("GPGLL,1" + std::string(307, '0') + ",N,00000.000,E") + "\r\n",
+        {"308 digits before the point are a number",
+         sentence("GPGLL,1" + std::string(307, '0') + ",N,00000.000,E") + "\r\n",
          row("1" + std::string(307, '0'), "N", "00000.000", "E"), ""},
         {"a fraction too small for a double reads as zero",
          sentence("GPGLL,0." + std::string(400, '0') + "1,S,00000.000,W") + "\r\n", "0.000000, 0.000000\n", ""},
@@ -147,8 +147,7 @@ std::vector<sentence_case> sentence_cases()
         {"GNS of mode NN", sentence("GNGNS,014035.00,4332.69262,S,17235.48549,E,NN,00") + "\r\n", "", ""},
         {"empty latitude", sentence("GPGGA,123519,,N,01131.000,E,1,08") + "\r\n", "", ""},
         {"empty longitude", sentence("GPRMC,123519,A,4807.038,N,,E") + "\r\n", "", ""},
-        {"no fix is decided before the fields' form", sentence("GPGGA,123519,-4807.038,n,0113x,E,0") + "\r\n", "",
-         ""},
+        {"no fix is decided before the fields' form", sentence("GPGGA,123519,-4807.038,n,0113x,E,0") + "\r\n", "", ""},
 
         // Malformed: too few fields, checked before the fix.
         {"GGA of five fields, which would have no fix", sentence("GPGGA,123519,4807.038,N,01131.000,E") + "\r\n", "",
@@ -180,7 +179,8 @@ std::vector<sentence_case> sentence_cases()
         {"a last line cut short", sydney_record + "\n$GPGGA,123519,48", sydney, warning(2, "sentence cut short")},
         {"a whole last line without a checksum or newline", "$" + gga_body, "", warning(1, "sentence cut short")},
         {"text after the checksum is ignored", gga_line + ",9999.9,X*00 more\r\n", munich, ""},
-        {"the first star counts", [] {
+        {"the first star counts",
+         [] {
              const std::string fields = "GPGGA,123519,4807.038,N,01131.000,E,1";
              const std::string to_second = fields + "*" + hex(checksum_of(fields) ^ 0x10u) + ",08";
              return "$" + to_second + "*" + hex(checksum_of(to_second)) + "\r\n";
@@ -192,13 +192,13 @@ std::vector<sentence_case> sentence_cases()
         {"sentences that are not position sentences",
          sentence("GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1") + "\r\n"
              + sentence("GPGSV,2,1,08,01,40,083,46,02,17,308,41,12,07,344,39,14,22,228,45") + "\r\n"
-             + sentence("GPVTG,054.7,T,034.4,M,005.5,N,010.2,K") + "\r\n"
-             + sentence("GPZDA,201530.00,04,07,2002,00,00") + "\r\n" + sentence("PGRME,15.0,M,45.0,M,25.0,M")
-             + "\r\n" + sentence("PAGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,") + "\r\n"
+             + sentence("GPVTG,054.7,T,034.4,M,005.5,N,010.2,K") + "\r\n" + sentence("GPZDA,201530.00,04,07,2002,00,00")
+             + "\r\n" + sentence("PGRME,15.0,M,45.0,M,25.0,M") + "\r\n"
+             + sentence("PAGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,") + "\r\n"
              + sentence("GPGGAX,123519,4807.038,N,01131.000,E,1") + "\r\n"
              + sentence("GPgga,123519,4807.038,N,01131.000,E,1") + "\r\n" + sentence("GPGGA") + "\r\n"
-             + wrong_sentence("GPGSV,3,1,11") + "\r\n" + "!AIVDM,1,1,,B,177KQJ5000G?tO`K>RA1wUbN0TKH,0*5C\r\n"
-             + "!" + sydney_record + "\r\n" + "$" + sydney_record + "\r\n" + "$\r\n" + "$GPGSV,3,1,1",
+             + wrong_sentence("GPGSV,3,1,11") + "\r\n" + "!AIVDM,1,1,,B,177KQJ5000G?tO`K>RA1wUbN0TKH,0*5C\r\n" + "!"
+             + sydney_record + "\r\n" + "$" + sydney_record + "\r\n" + "$\r\n" + "$GPGSV,3,1,1",
          "", ""},
         {"a blank before '$' makes a record", " " + gga_line + "\r\n", record_row(" " + gga_line),
          warning(1, "no number in the latitude field")
@@ -221,8 +221,7 @@ std::vector<sentence_case> sentence_cases()
          sentence("GPGGA,5,0000.000018,N,00001.000,E,1") + "\r\n" + sentence("GPRMC,5,A,0000.000018,S,00001.000,E")
              + "\r\n",
          row("0000.000018", "N", "00001.000", "E") + row("0000.000018", "S", "00001.000", "E"), ""},
-        {"a fixed-column row between",
-         gga_line + "\r\n" + "4807.0380,01131.0000\r\n" + sentence(rmc_body) + "\r\n",
+        {"a fixed-column row between", gga_line + "\r\n" + "4807.0380,01131.0000\r\n" + sentence(rmc_body) + "\r\n",
          munich + record_row("4807.0380,01131.0000") + munich, ""},
         {"a record of a known shape between",
          "4807.0380,01131.0000\n4807.0380,01131.0000\n" + gga_line + "\n4807.0380,01131.0000\n" + sentence(rmc_body)
@@ -254,8 +253,7 @@ std::vector<sentence_case> sentence_cases()
 
         // Sentences among records, the byte-order mark.
         {"records and sentences in input order",
-         sydney_record + "\n"
-             + sentence("GNRMC,081836,A,3351.1234,S,15112.3456,E,000.0,360.0,130998,011.3,E") + "\r\n"
+         sydney_record + "\n" + sentence("GNRMC,081836,A,3351.1234,S,15112.3456,E,000.0,360.0,130998,011.3,E") + "\r\n"
              + sydney_record + "\r\n" + gga_line + "\r\n" + "4807.0380,01131.0000\n",
          sydney + sydney + sydney + munich + "-48.117300, 11.516667\n", ""},
         {"a byte-order mark before a sentence", "\xEF\xBB\xBF" + gga_line + "\r\n", munich, ""},
@@ -266,8 +264,8 @@ std::vector<sentence_case> sentence_cases()
              + warning(2, "more digits after the number in the longitude field")},
 
         // Long lines: the checksum must lie in the first 4096 bytes.
-        {"a checksum ending at byte 4096 of a longer line",
-         sentence(long_body(4093)) + std::string(1000, 'x') + "\r\n", munich, ""},
+        {"a checksum ending at byte 4096 of a longer line", sentence(long_body(4093)) + std::string(1000, 'x') + "\r\n",
+         munich, ""},
         {"a star at byte 4095 of a longer line", sentence(long_body(4094)) + std::string(1000, 'x') + "\r\n", "",
          warning(1, "malformed GGA sentence")},
         {"4096 bytes without a star", "$" + long_body(4096) + "\n", munich, ""},
@@ -285,14 +283,15 @@ std::vector<sentence_case> sentence_cases()
     const std::string too_large = "1" + std::string(399, '0');
     // 309 nines are too large for a double, as 308 digits never are.
     const std::string nines(309, '9');
-    for (const std::string& latitude : {std::string("-4807.038"), std::string("+4807.038"), std::string(" 4807.038"),
-                                        std::string("4807.038 "), std::string("4.807038e3"), std::string("48O7.038"),
-                                        std::string("0x12"), std::string(".5"), std::string("4807.0.38"), too_large,
-                                        nines, std::string("inf")}) {
-        const std::string shown = latitude == too_large ? "1 and 399 zeros" : latitude == nines ? "309 nines" : latitude;
-        cases.push_back({"latitude '" + shown + "'",
-                         sentence("GPGGA,123519," + latitude + ",N,01131.000,E,1") + "\r\n", "",
-                         warning(1, "malformed GGA sentence")});
+    for (const std::string& latitude :
+         {std::string("-4807.038"), std::string("+4807.038"), std::string(" 4807.038"), std::string("4807.038 "),
+          std::string("4.807038e3"), std::string("48O7.038"), std::string("0x12"), std::string(".5"),
+          std::string("4807.0.38"), too_large, nines, std::string("inf")}) {
+        const std::string shown = latitude == too_large ? "1 and 399 zeros"
+            : latitude == nines                         ? "309 nines"
+                                                        : latitude;
+        cases.push_back({"latitude '" + shown + "'", sentence("GPGGA,123519," + latitude + ",N,01131.000,E,1") + "\r\n",
+                         "", warning(1, "malformed GGA sentence")});
     }
     for (const std::string& longitude : {std::string("-01131.000"), std::string("1131.000E"), std::string("11 31"),
                                          std::string("1131e1"), too_large}) {
@@ -306,10 +305,10 @@ std::vector<sentence_case> sentence_cases()
                          warning(1, "malformed GLL sentence")});
     }
     for (const char* hemisphere : {"w", "EW", "", "N"}) {
-        cases.push_back({std::string("longitude hemisphere '") + hemisphere + "'",
-                         sentence(std::string("GNGNS,014035.00,4332.69262,S,17235.48549,") + hemisphere + ",A")
-                             + "\r\n",
-                         "", warning(1, "malformed GNS sentence")});
+        cases.push_back(
+            {std::string("longitude hemisphere '") + hemisphere + "'",
+             sentence(std::string("GNGNS,014035.00,4332.69262,S,17235.48549,") + hemisphere + ",A") + "\r\n", "",
+             warning(1, "malformed GNS sentence")});
     }
 
     // Across the reader's whole block: a merged pair, a long sentence and a

@@ -10,7 +10,6 @@
 
 #include "random_values.h"
 
-
 namespace {
 
 #if LDBL_MANT_DIG == 64
@@ -19,7 +18,8 @@ namespace {
 // bits of the significand, must round to the same long double.
 long double as_long_double(soft_extended a)
 {
-    const long double magnitude = a.significand == 0 ? 0.0L : std::ldexp(static_cast<long double>(a.significand), a.exponent - 63);
+    const long double magnitude =
+        a.significand == 0 ? 0.0L : std::ldexp(static_cast<long double>(a.significand), a.exponent - 63);
     return a.negative ? -magnitude : magnitude;
 }
 

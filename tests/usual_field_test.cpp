@@ -51,9 +51,9 @@ TEST(UsualField, TakesTheUsualFieldAndLeavesTheRest)
         {"-3351.00003", nullptr},
     };
     const char* const left[] = {
-        "3351.1234e1", "3351.1234e", "3351.12E-1", "3351,1234", "1234567.123", "1.1234567", "99.9999999,",
-        "3351.", ".12345678", "3351", "", "   ", "\t3351.1234", "--3351.12", "- 3351.12", "+-3351.1",
-        "3351 .12", "         .5", "-.5", "+", "e1.5",
+        "3351.1234e1", "3351.1234e",  "3351.12E-1", "3351,1234", "1234567.123", "1.1234567", "99.9999999,", "3351.",
+        ".12345678",   "3351",        "",           "   ",       "\t3351.1234", "--3351.12", "- 3351.12",   "+-3351.1",
+        "3351 .12",    "         .5", "-.5",        "+",         "e1.5",
     };
     for (const auto& way : usual_field_ways) {
         for (const auto& c : taken) {
@@ -99,10 +99,10 @@ TEST(UsualField, LeavesExactlyTheHalfwayFieldsToTheRule)
 // with whatever may follow the number; its shape told.
 struct generated_field {
     std::string text;
-    bool plain_end;       // no exponent follows the number's digits
+    bool plain_end; // no exponent follows the number's digits
     int fraction_digits;
     int integer_digits;
-    bool plain_prefix;    // blanks, then at most one sign
+    bool plain_prefix; // blanks, then at most one sign
     std::size_t number_end;
 };
 
@@ -124,7 +124,8 @@ generated_field generate_field(std::mt19937_64& random)
     field.number_end = field.text.size();
     while (field.text.size() < max_field_length + 1 && random() % 2 != 0)
         field.text += after[random() % (sizeof after - 1)];
-    field.plain_end = field.text.size() == field.number_end || std::strchr("eE", field.text[field.number_end]) == nullptr;
+    field.plain_end =
+        field.text.size() == field.number_end || std::strchr("eE", field.text[field.number_end]) == nullptr;
     return field;
 }
 
@@ -139,8 +140,8 @@ TEST(UsualField, AgreesWithTheRuleAndPrintfOnGeneratedFields)
         const generated_field field = generate_field(random);
         if (field.text.size() > max_field_length)
             continue;
-        const bool must_take = field.plain_prefix && field.plain_end && field.integer_digits <= 6
-                            && field.fraction_digits <= 6;
+        const bool must_take =
+            field.plain_prefix && field.plain_end && field.integer_digits <= 6 && field.fraction_digits <= 6;
         always_taken += must_take;
         usual_number by_words{}, by_vectors{};
         int words_end = -1, vectors_end = -2;
@@ -177,21 +178,25 @@ TEST(UsualField, RoundsTwoFieldsInVectorsAsOneByOne)
     std::mt19937_64 random(60);
     const auto minutes = [&random]() -> std::uint32_t {
         switch (random() % 4) {
-        case 0: return static_cast<std::uint32_t>(random() % 1666666 * 60 + 30); // halfway
-        case 1: return static_cast<std::uint32_t>(59999940 + random() % 60);      // around 60 minutes
-        default: return static_cast<std::uint32_t>(random() % 100000000);
+        case 0:
+            return static_cast<std::uint32_t>(random() % 1666666 * 60 + 30); // halfway
+        case 1:
+            return static_cast<std::uint32_t>(59999940 + random() % 60); // around 60 minutes
+        default:
+            return static_cast<std::uint32_t>(random() % 100000000);
         }
     };
     int rounded = 0;
     for (int i = 0; i < 1000000; ++i) {
         const usual_number fields[2] = {{false, static_cast<std::uint32_t>(random() % 10000), minutes()},
                                         {false, static_cast<std::uint32_t>(random() % 10000), minutes()}};
-        __m128i lanes = _mm_set_epi32(static_cast<int>(fields[1].whole_degrees), static_cast<int>(fields[1].minutes_e6),
-                                      static_cast<int>(fields[0].whole_degrees), static_cast<int>(fields[0].minutes_e6));
+        __m128i lanes =
+            _mm_set_epi32(static_cast<int>(fields[1].whole_degrees), static_cast<int>(fields[1].minutes_e6),
+                          static_cast<int>(fields[0].whole_degrees), static_cast<int>(fields[0].minutes_e6));
         const bool both = round_minutes_in_vectors(&lanes);
         std::uint32_t shares[2];
         const bool one_by_one = round_minutes(fields[0], &shares[0]) && shares[0] < 1000000
-                             && round_minutes(fields[1], &shares[1]) && shares[1] < 1000000;
+            && round_minutes(fields[1], &shares[1]) && shares[1] < 1000000;
         ASSERT_EQ(both, one_by_one) << fields[0].minutes_e6 << ' ' << fields[1].minutes_e6;
         if (!both)
             continue;

@@ -46,11 +46,11 @@ __attribute__((import_module("env"), import_name("read_input"))) int read_input(
 // Take size bytes of the report, rows of them (the header is no row); 0
 // when they cannot be taken, which stops the conversion.
 __attribute__((import_module("env"), import_name("write_report"))) int write_report(const char* data, int size,
-                                                                                     int rows);
+                                                                                    int rows);
 // Take size bytes of the warnings, of which the first shown bytes belong to
 // the warnings the page shows (all of them until shown_warnings are done).
 __attribute__((import_module("env"), import_name("write_warnings"))) int write_warnings(const char* data, int size,
-                                                                                         int shown);
+                                                                                        int shown);
 // The report's rows, counted from 0 after the header, that came with a
 // warning, in increasing order, count of them at places.
 __attribute__((import_module("env"), import_name("rows_warned"))) void rows_warned(const double* places, int count);
@@ -282,7 +282,8 @@ __attribute__((export_name("summary_kind_length"))) int summary_kind_length(cons
 {
     return static_cast<int>(s->kinds[kind].length);
 }
-__attribute__((export_name("summary_kind_warnings"))) double summary_kind_warnings(const conversion_summary* s, int kind)
+__attribute__((export_name("summary_kind_warnings"))) double summary_kind_warnings(const conversion_summary* s,
+                                                                                   int kind)
 {
     return static_cast<double>(s->kinds[kind].count);
 }

@@ -35,9 +35,10 @@ bool append(void* context, const char* data, std::size_t size)
 int main()
 {
     using namespace parse_gps_longlat;
-    const char input[] = "3351.1234,15112.3456\n"
-                         "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\n"
-                         "3351.12,15112.34\n";
+    const char input[] =
+        "3351.1234,15112.3456\n"
+        "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\n"
+        "3351.12,15112.34\n";
     std::string report, warnings;
     converter* c = create_converter({append, &report}, {append, &warnings}, {});
     if (c == nullptr)

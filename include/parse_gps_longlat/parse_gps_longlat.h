@@ -80,8 +80,8 @@ void destroy_converter(converter* c);
 void begin_report(converter* c);
 
 struct input_result {
-    bool read_failed; // a read returned -1: the rows before it are written
-    int read_errno;   // its errno
+    bool read_failed;    // a read returned -1: the rows before it are written
+    int read_errno;      // its errno
     std::uint64_t lines; // lines of the input, counted from 1
 };
 

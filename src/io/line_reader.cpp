@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstring>
 
-
 namespace {
 
 const char byte_order_mark[] = "\xEF\xBB\xBF";

@@ -48,8 +48,8 @@ constexpr std::size_t input_block_size = 128 * 1024;
 struct line_reader {
     byte_source source;
     char block[input_block_size + room_past_input]; // input, then the room past it
-    std::size_t position; // next unread byte of block
-    std::size_t filled;   // bytes of block that hold input
+    std::size_t position;                           // next unread byte of block
+    std::size_t filled;                             // bytes of block that hold input
     // The head of a line that runs past the end of the block, one more byte
     // to see a carriage return there, and the room past it.
     char carried[longest_line_head + 1 + room_past_input];

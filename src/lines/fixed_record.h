@@ -32,11 +32,13 @@ struct record_field_layout {
 constexpr sign_rule reported_south = {true, false};
 constexpr sign_rule as_converted = {false, false};
 
-constexpr record_field_layout record_latitude = {
-    {0, 10}, reported_south, warning::latitude_without_number, warning::latitude_more_digits};
-constexpr record_field_layout record_longitude = {
-    {record_latitude.columns.first + record_latitude.columns.width, 11}, as_converted,
-    warning::longitude_without_number, warning::longitude_more_digits};
+// clang-format off
+//                                                columns  shown           no number                           more digits
+constexpr record_field_layout record_latitude  = {{0, 10}, reported_south, warning::latitude_without_number,  warning::latitude_more_digits};
+constexpr record_field_layout record_longitude = {{10, 11}, as_converted,  warning::longitude_without_number, warning::longitude_more_digits};
+// clang-format on
+static_assert(record_longitude.columns.first == record_latitude.columns.first + record_latitude.columns.width,
+              "the fields meet with no gap");
 constexpr std::size_t record_width = record_longitude.columns.first + record_longitude.columns.width;
 static_assert(record_latitude.columns.width <= max_field_length && record_longitude.columns.width <= max_field_length,
               "a field must fit what the conversion reads");

@@ -77,7 +77,7 @@ VECTOR_CODE inline line_bytes load_line(const char* text)
     const std::uint32_t points = bytes_equal(line.low, '.');
     const auto byte_at = [text](std::size_t column) { return std::uint32_t{static_cast<unsigned char>(text[column])}; };
     const std::uint32_t edges = byte_at(record_latitude.columns.first) | byte_at(record_longitude.columns.first) << 8
-                              | byte_at(full_line_columns) << 16;
+        | byte_at(full_line_columns) << 16;
     line.slot = ((points ^ edges * 0x2545F491u) * 0x9E3779B1u) >> (32 - record_shape_slot_bits);
     return line;
 }
@@ -114,8 +114,7 @@ namespace known_shapes_detail {
 // Reads the line at text when its shape is known: both fields' numbers, and
 // the line's length, its end included, as what it returns; 0, and nothing
 // read, for any other line. text must have known_line_input bytes of input.
-VECTOR_CODE inline std::size_t read_known_record(const known_shapes& shapes, const char* text,
-                                                 record_numbers* numbers)
+VECTOR_CODE inline std::size_t read_known_record(const known_shapes& shapes, const char* text, record_numbers* numbers)
 {
     const line_bytes line = load_line(text);
     const record_shape& shape = shapes.slots[line.slot];
@@ -154,8 +153,10 @@ VECTOR_CODE inline void add_known_row(row_batch* batch, int row, const record_nu
         // to mispredict on a file of mixed signs.
         const bool negative[2] = {(read.minus[0] & ((zero & 0xff) != 0xff)) != 0,
                                   (read.minus[1] & ((zero & 0xff00) != 0xff00)) != 0};
-        rounded->minus[0] = shows_minus(record_latitude.shown, negative[0], (rounded->parts[0] | rounded->parts[1]) == 0);
-        rounded->minus[1] = shows_minus(record_longitude.shown, negative[1], (rounded->parts[2] | rounded->parts[3]) == 0);
+        rounded->minus[0] =
+            shows_minus(record_latitude.shown, negative[0], (rounded->parts[0] | rounded->parts[1]) == 0);
+        rounded->minus[1] =
+            shows_minus(record_longitude.shown, negative[1], (rounded->parts[2] | rounded->parts[3]) == 0);
         return;
     }
     usual_number latitude, longitude;
@@ -176,8 +177,7 @@ VECTOR_CODE inline __m128i placing_of(const usual_field_shape& field)
 
 // The shape of the full line of those bytes, whose fields are usual and of
 // the shapes given.
-VECTOR_CODE inline record_shape shape_of(const line_bytes& bytes,
-                                         const usual_field_shape& latitude,
+VECTOR_CODE inline record_shape shape_of(const line_bytes& bytes, const usual_field_shape& latitude,
                                          const usual_field_shape& longitude)
 {
     using namespace usual_field_detail;
@@ -186,7 +186,8 @@ VECTOR_CODE inline record_shape shape_of(const line_bytes& bytes,
     const __m128i halves[2] = {bytes.low, _mm_and_si128(bytes.high, on_line)};
     for (int half = 0; half < 2; ++half) {
         const __m128i digits = digit_bytes(_mm_sub_epi8(halves[half], _mm_set1_epi8('0')));
-        shape.pattern[half] = _mm_or_si128(_mm_andnot_si128(digits, halves[half]), _mm_and_si128(digits, _mm_set1_epi8('0')));
+        shape.pattern[half] =
+            _mm_or_si128(_mm_andnot_si128(digits, halves[half]), _mm_and_si128(digits, _mm_set1_epi8('0')));
         shape.most[half] = _mm_and_si128(digits, _mm_set1_epi8(9));
     }
     shape.most[1] = _mm_or_si128(shape.most[1], _mm_andnot_si128(on_line, _mm_set1_epi8(-1)));
@@ -209,9 +210,8 @@ VECTOR_CODE inline void start_known_shapes(known_shapes* shapes)
     usual_field_shape latitude = {}, longitude = {};
     const bool usual = read_usual_field_in_vectors(text + record_latitude.columns.first, record_latitude.columns.width,
                                                    &number, &latitude)
-                    && read_usual_field_in_vectors(text + record_longitude.columns.first,
-                                                   full_line_columns - record_longitude.columns.first, &number,
-                                                   &longitude);
+        && read_usual_field_in_vectors(text + record_longitude.columns.first,
+                                       full_line_columns - record_longitude.columns.first, &number, &longitude);
     assert(usual);
     (void)usual;
     const record_shape example = shape_of(load_line(text), latitude, longitude);

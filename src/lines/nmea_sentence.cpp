@@ -30,6 +30,7 @@ struct sentence_layout {
     int fewest_fields;
 };
 
+// clang-format off
 constexpr sentence_layout layouts[sentence_type_count] = {
     // name   malformed               time lat N/S lon E/W  fix rule           fix  fewest
     {"GGA",   warning::malformed_gga, 1,   2,  3,  4,  5,   fix_rule::quality, 6,   6},
@@ -37,6 +38,7 @@ constexpr sentence_layout layouts[sentence_type_count] = {
     {"GLL",   warning::malformed_gll, 5,   1,  2,  3,  4,   fix_rule::status,  6,   4},
     {"GNS",   warning::malformed_gns, 1,   2,  3,  4,  5,   fix_rule::mode,    6,   6},
 };
+// clang-format on
 constexpr int most_fields_read = 6;
 
 // "$", a talker of two bytes, the type and a comma: "$GPGGA,".

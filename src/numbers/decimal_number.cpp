@@ -27,9 +27,8 @@ bool exact_decimal(std::uint64_t significand, int exponent, bool negative, doubl
     }
     if (exponent < -max_exact_power || exponent > max_exact_power)
         return false;
-    const double magnitude = exponent >= 0
-        ? static_cast<double>(significand) * exact_powers_of_ten[exponent]
-        : static_cast<double>(significand) / exact_powers_of_ten[-exponent];
+    const double magnitude = exponent >= 0 ? static_cast<double>(significand) * exact_powers_of_ten[exponent]
+                                           : static_cast<double>(significand) / exact_powers_of_ten[-exponent];
     *value = negative ? -magnitude : magnitude;
     return true;
 }

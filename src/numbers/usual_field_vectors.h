@@ -26,7 +26,7 @@ namespace usual_field_detail {
 // before the shuffle.
 struct byte_tables {
     unsigned char digit_shuffles[max_field_length - 1][16]; // the point at most at the last byte but one
-    unsigned char first_bytes[17][16];                        // n bytes of ones, then zeros
+    unsigned char first_bytes[17][16];                      // n bytes of ones, then zeros
 };
 
 constexpr byte_tables make_byte_tables()
@@ -128,8 +128,7 @@ inline void take_number(std::uint64_t lanes, bool minus, usual_number* number)
 // The usual field read with SSSE3, the field's sixteen bytes in one
 // register. On success *shape receives the field's shape, whose end is where
 // the number ends; on failure neither *number nor *shape is set.
-VECTOR_CODE inline bool read_usual_field_in_vectors(const char* text, std::size_t length,
-                                                    usual_number* number,
+VECTOR_CODE inline bool read_usual_field_in_vectors(const char* text, std::size_t length, usual_number* number,
                                                     usual_field_shape* shape)
 {
     using namespace usual_field_detail;

@@ -79,6 +79,7 @@ inline bool round_minutes(const usual_number& number, std::uint32_t* millionths)
 // correctly.
 inline double ddmm_value(const usual_number& number)
 {
-    const double magnitude = static_cast<double>(std::uint64_t{number.whole_degrees} * 100000000 + number.minutes_e6) / 1e6;
+    const double magnitude =
+        static_cast<double>(std::uint64_t{number.whole_degrees} * 100000000 + number.minutes_e6) / 1e6;
     return number.negative ? -magnitude : magnitude;
 }

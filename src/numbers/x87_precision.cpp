@@ -26,5 +26,5 @@ unsigned use_extended_precision()
     return 0; // the software path does not depend on the unit's state
 }
 
-void restore_precision(unsigned) {}
+void restore_precision(unsigned) { }
 #endif

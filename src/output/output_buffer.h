@@ -16,7 +16,7 @@ struct output_buffer {
     char buffer[output_buffer_size];
     std::size_t used;
     std::uint64_t handed_on; // bytes handed on to the sink so far
-    bool failed; // once a write fails, nothing more is handed on
+    bool failed;             // once a write fails, nothing more is handed on
     int write_errno;
     // A buffer that is handed on first whenever this one is: the warnings'
     // before the report's, so that a warning never comes after the rows that

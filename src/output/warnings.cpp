@@ -34,8 +34,8 @@ warning_text text_of(warning what)
     return warning_texts[static_cast<int>(what)];
 }
 
-void write_warning(output_buffer* warnings, const char* input_name, std::size_t name_length,
-                   std::uint64_t line_number, warning_text what)
+void write_warning(output_buffer* warnings, const char* input_name, std::size_t name_length, std::uint64_t line_number,
+                   warning_text what)
 {
     constexpr std::size_t most_digits = 20; // of a 64-bit number
     const std::size_t longest = name_length + 1 + most_digits + 2 + what.length + 1;

@@ -36,5 +36,5 @@ warning_text text_of(warning what);
 // The warning "<input_name>:<line_number>: <what>" and a newline, the name
 // given with its length. A warning is handed on whole, in one block, unless
 // it is longer than a block.
-void write_warning(output_buffer* warnings, const char* input_name, std::size_t name_length,
-                   std::uint64_t line_number, warning_text what);
+void write_warning(output_buffer* warnings, const char* input_name, std::size_t name_length, std::uint64_t line_number,
+                   warning_text what);
