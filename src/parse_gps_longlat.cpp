@@ -1,6 +1,7 @@
 // parse_gps_longlat: converts the GPS positions of a file, fixed-column
 // records and NMEA 0183 sentences, to a report of decimal degrees on
 // standard output.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <initializer_list>
@@ -51,11 +52,8 @@ const char usage[] =
 // Writes the pieces one after another, as long as the writes succeed.
 bool write_pieces(byte_sink sink, std::initializer_list<const char*> pieces)
 {
-    for (const char* piece : pieces) {
-        if (!sink.write(sink.context, piece, std::strlen(piece)))
-            return false;
-    }
-    return true;
+    return std::all_of(pieces.begin(), pieces.end(),
+                       [sink](const char* piece) { return sink.write(sink.context, piece, std::strlen(piece)); });
 }
 
 // "<what>: <reason>", as perror writes it, or "<what> <name>: <reason>" when

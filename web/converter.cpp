@@ -110,7 +110,7 @@ struct conversion {
     int warned_count;
 };
 
-std::ptrdiff_t read_slice(void*, char* buffer, std::size_t capacity)
+std::ptrdiff_t read_slice(void* /* context */, char* buffer, std::size_t capacity)
 {
     const int count = read_input(buffer, static_cast<int>(capacity));
     if (count < 0)

@@ -6,6 +6,7 @@
 #define SOFT_EXTENDED_PORTABLE 0
 #endif
 
+#include <cassert>
 #include <cmath>
 #include <cstring>
 
@@ -65,6 +66,7 @@ wide shift_left(wide x, int count)
 // significand, to nearest, ties to even.
 soft_extended round_to_extended(bool negative, int exponent, wide x)
 {
+    assert(x.high != 0 || x.low != 0);
     const int shift = x.high != 0 ? leading_zeros(x.high) : 64 + leading_zeros(x.low);
     x = shift_left(x, shift);
     exponent -= shift;
@@ -94,6 +96,7 @@ bool magnitude_below(soft_extended a, soft_extended b)
 
 soft_extended normalized(bool negative, int exponent, std::uint64_t integer)
 {
+    assert(integer != 0);
     const int shift = leading_zeros(integer);
     return {negative, exponent + 63 - shift, integer << shift};
 }
@@ -202,7 +205,7 @@ soft_extended soft_divide(soft_extended a, soft_extended b)
 #if defined(__SIZEOF_INT128__) && !SOFT_EXTENDED_PORTABLE
     // A * 2^65 overflows 128 bits: divide A * 2^63 and take two more bits by
     // hand from the remainder.
-    __extension__ typedef unsigned __int128 uint128;
+    __extension__ using uint128 = unsigned __int128;
     const uint128 dividend = static_cast<uint128>(a.significand) << 63;
     const uint128 high_quotient = dividend / b.significand; // below 2^64
     remainder = static_cast<std::uint64_t>(dividend - high_quotient * b.significand);

@@ -34,8 +34,8 @@ constexpr byte_tables make_byte_tables()
     byte_tables tables{};
     for (int point = 1; point < static_cast<int>(max_field_length) - 1; ++point) {
         int source[16] = {};
-        for (int i = 0; i < 16; ++i)
-            source[i] = -1;
+        for (int& byte : source)
+            byte = -1;
         source[0] = point - 2;
         source[1] = point - 1;
         for (int i = 0; i < 6; ++i)

@@ -1,5 +1,6 @@
 #include "output/fixed_format.h"
 
+#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -18,7 +19,7 @@ constexpr std::uint32_t powers_of_ten[] = {1, 10, 100, 1000, 10000, 100000, 1000
 // a value against 50 ns, and 204 ns for snprintf: micro_benchmark in
 // bench/), and as exactly.
 
-__extension__ typedef unsigned __int128 uint128;
+__extension__ using uint128 = unsigned __int128;
 
 // Values from 2^-11 to 2^33 degrees: m * 2^-shift exactly, m below 2^53 and
 // shift from 20 to 63.
@@ -51,6 +52,7 @@ char* format_small(char* out, std::uint64_t significand, int shift)
 // 1024 bits: its 32-bit limbs divided by 10^9 again and again.
 char* write_whole_number(char* out, std::uint64_t significand, int exponent)
 {
+    assert(exponent >= 0 && exponent <= 1024 - 53);
     std::uint32_t limbs[1024 / 32 + 2] = {};
     int count = exponent / 32 + 3;
     const int shift = exponent % 32;
@@ -60,8 +62,10 @@ char* write_whole_number(char* out, std::uint64_t significand, int exponent)
     limbs[exponent / 32 + 1] = static_cast<std::uint32_t>(low >> 32);
     limbs[exponent / 32 + 2] = static_cast<std::uint32_t>(high);
     std::uint32_t groups[1024 / 29 + 1]; // of nine digits, lowest first
+    // At least one group, the highest, which to_chars writes without
+    // leading zeros.
     int group_count = 0;
-    while (count > 0) {
+    do {
         std::uint64_t remainder = 0;
         for (int i = count - 1; i >= 0; --i) {
             const std::uint64_t part = remainder << 32 | limbs[i];
@@ -71,7 +75,7 @@ char* write_whole_number(char* out, std::uint64_t significand, int exponent)
         groups[group_count++] = static_cast<std::uint32_t>(remainder);
         while (count > 0 && limbs[count - 1] == 0)
             --count;
-    }
+    } while (count > 0);
     out = std::to_chars(out, out + 10, groups[--group_count]).ptr;
     while (group_count > 0) {
         const std::uint32_t group = groups[--group_count];
