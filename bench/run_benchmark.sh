@@ -40,6 +40,7 @@ baseline=$build/bench/stdio_baseline
 
 work=$(mktemp -d)
 writer=
+# shellcheck disable=SC2317 # called by the trap
 cleanup() {
     [[ -n $writer ]] && kill "$writer" 2>/dev/null
     rm -rf "$work"
@@ -198,6 +199,7 @@ long_line() {
 long_line '' 'a line of 1 GiB' 2
 # Without a checksum in its first bytes the sentence makes no row, but it must
 # still be read in bounded memory.
+# shellcheck disable=SC2016 # the sentence's own dollar sign
 long_line '$GPGGA,' 'a GGA sentence of 1 GiB'
 echo "$(nproc) cores, one used; best of $runs runs"
 exit $failed

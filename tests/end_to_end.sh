@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# The cases' inputs are printf formats: their \n, \r and octal escapes become
+# the bytes the program reads.
+# shellcheck disable=SC2059
 # Runs the built program in scratch folders and checks its standard output,
 # standard error and exit status.
 #
@@ -192,6 +195,7 @@ check "huge exponents" '1e99999999-1e-9999999\n1e20      1e21\n' \
 # A receiver's log: a byte-order mark as some editors write it, CR LF, a
 # GGA and RMC of one fix (one row), a sentence of another type, a record
 # beside them, a wrong checksum and a last sentence still being written.
+# shellcheck disable=SC2016 # the dollar signs begin sentences
 check "NMEA sentences beside a record, after a byte-order mark" \
     '\357\273\277$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n$GPGSV,1,1,01,03,03,111,00*7F\r\n3351.1234,15112.3456\r\n$GNGLL,3351.1234,S,07012.3456,W,123520,A*3C\r\n$GPGGA,123521,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*00\r\n$GPGGA,123522,4807.0' \
     '48.117300, 11.516667\n-33.852057, 151.205760\n-33.852057, -70.205760\n' \
@@ -285,6 +289,7 @@ usage_of_both_formats() {
 tally "--help prints the usage on standard output" usage_of_both_formats
 
 prepare_named
+# shellcheck disable=SC2002 # a pipe, not a file, on standard input
 (cd "$scratch/run" && cat ../stdin | launch - >../stdout 2>../stderr); status=$?
 outcome "- reads a pipe" "$header$stdin_rows" "$stdin_warnings" 0
 
