@@ -19,6 +19,7 @@
 // between consecutive positions, by GeographicLib (bundled in the page's
 // folder as geodesic.js), and the part's first and last position, so that
 // the page adds the steps from one part to the next.
+/* exported track_worker */
 function track_worker(geographiclib_geodesic) {
     'use strict';
     const plot_budget = 100000;

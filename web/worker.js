@@ -16,6 +16,7 @@
 // the page has a file to save the report in, the parts are written to it
 // and no Blob is kept: the module then waits for each write, through
 // WebAssembly's promise integration (JSPI).
+/* exported conversion_worker */
 function conversion_worker() {
     'use strict';
     // The file is read 4 MiB at a time and the report gathered into parts
@@ -131,7 +132,7 @@ function conversion_worker() {
             part.blob = new Blob([bytes], { type: 'text/csv' });
             try {
                 reader.readAsArrayBuffer(part.blob.slice(part.blob.size - 1));
-            } catch (error) {
+            } catch {
                 stored_error = part.start;
                 return false;
             }

@@ -10,7 +10,7 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
 const browser_helpers = require('./browser.js');
-const { launch, open_page, page_url, convert, download, download_report, report_rows, run_native, scratch_file, root } = browser_helpers;
+const { launch, open_page, page_url, convert, download_report, report_rows, run_native, scratch_file, root } = browser_helpers;
 
 // A file of mixed shapes, as real logs and accidents make them: usual
 // records with four or five decimals, signed ones, CR LF ends, blank and junk

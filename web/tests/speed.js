@@ -30,7 +30,7 @@ function renderer_kib() {
                 continue;
             const rss = /VmRSS:\s+(\d+)/.exec(fs.readFileSync(`/proc/${pid}/status`, 'latin1'));
             most = Math.max(most, rss ? Number(rss[1]) : 0);
-        } catch (error) {
+        } catch {
             // a process gone meanwhile
         }
     }

@@ -1,0 +1,40 @@
+// eslint's checks of the page's scripts, its build tools and its tests:
+// `npx eslint .` in web/, as CI runs it.
+'use strict';
+const js = require('@eslint/js');
+const globals = require('globals');
+
+const page_names = {
+    converter_wasm: 'readonly',
+    geographiclib_geodesic: 'readonly',
+    world_land: 'readonly',
+    sample_track: 'readonly',
+    conversion_worker: 'readonly',
+    track_worker: 'readonly',
+};
+
+module.exports = [
+    { ignores: ['node_modules/'] },
+    js.configs.recommended,
+    {
+        // The page: plain scripts loaded in order by index.html. worker.js
+        // and track.js each define the function a worker runs from its text.
+        files: ['page.js', 'worker.js', 'track.js'],
+        languageOptions: { sourceType: 'script', globals: { ...globals.browser, ...globals.worker } },
+    },
+    {
+        // page.js uses what the scripts before it define, those made by the
+        // build (tools/) among them.
+        files: ['page.js'],
+        languageOptions: { globals: { ...page_names } },
+    },
+    {
+        files: ['tools/**/*.js', 'tests/**/*.js', 'eslint.config.js'],
+        languageOptions: { sourceType: 'commonjs', globals: { ...globals.node } },
+    },
+    {
+        // Page code that the tests run inside the browser.
+        files: ['tests/**/*.js'],
+        languageOptions: { globals: { ...globals.browser, ...page_names } },
+    },
+];
