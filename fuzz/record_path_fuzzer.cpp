@@ -3,10 +3,10 @@
 // that lines, fields and sentences straddle every kind of block boundary.
 // Checked: every row two numbers in the report's form, and exact agreement
 // of the report and the warnings with a plain reference path (whole-string
-// line splitting, strtod, long double arithmetic, printf) that knows the
-// fixed-column records with their warnings, the NMEA sentences and the
-// byte-order mark; and with the portable way of reading fields, which knows
-// no line shapes.
+// line splitting, a regular expression, strtod, long double arithmetic,
+// printf) that knows the kinds of line, the fixed-column records and lines
+// of two numbers, the NMEA sentences with their fixes and the byte-order
+// mark; and with the portable code, which knows no line shapes.
 #include <cerrno>
 #include <cmath>
 #include <cstddef>
@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -120,16 +121,24 @@ bool is_row(const std::string& row)
     return i == row.size();
 }
 
-// What the reference path has written, and what it needs to know of the row
-// before: whether a sentence made it, with that sentence's time text and
-// values, for the rule of one row per fix.
+// What the reference path has written, and what it needs to know: the open
+// run of sentences of one time, the row before where a sentence without a
+// time made it, and whether a sentence had a checksum.
+struct reference_fix {
+    int preference; // GGA 0, GNS 1, RMC 2, GLL 3
+    double latitude;
+    double longitude;
+};
+
 struct reference_output {
     std::string report;
     std::string warnings;
-    bool row_from_sentence = false;
-    std::string time;
-    double latitude = 0;
-    double longitude = 0;
+    bool run_open = false;
+    std::string run_time;
+    reference_fix run;
+    bool untimed_before = false;
+    reference_fix untimed;
+    bool star_seen = false;
 };
 
 void warn(reference_output* out, unsigned long long line_number, const std::string& what)
@@ -140,15 +149,6 @@ void warn(reference_output* out, unsigned long long line_number, const std::stri
 bool is_digit(char c)
 {
     return c >= '0' && c <= '9';
-}
-
-bool has_digit(const std::string& text)
-{
-    for (const char c : text) {
-        if (is_digit(c))
-            return true;
-    }
-    return false;
 }
 
 int hex_value(char c)
@@ -162,39 +162,77 @@ int hex_value(char c)
     return -1;
 }
 
-// The record's columns, as the README gives them: the latitude in columns 0
-// to 9, the longitude in 10 to 20.
+std::string signed_text(double value)
+{
+    char text[400];
+    std::snprintf(text, sizeof text, "%f", value);
+    return std::string(text) == "-0.000000" ? "0.000000" : text;
+}
+
+void end_run(reference_output* out)
+{
+    if (!out->run_open)
+        return;
+    out->report += signed_text(out->run.latitude) + ", " + signed_text(out->run.longitude) + "\n";
+    out->run_open = false;
+    out->untimed_before = false;
+}
+
+// The README's columns: the latitude in 0 to 9, the longitude in 10 to 20;
+// and a line's head, all that is looked at of it.
 constexpr std::size_t record_columns = 21;
 constexpr std::size_t latitude_width = 10;
 constexpr std::size_t longitude_width = 11;
+constexpr std::size_t head_bytes = 4096;
 
-// A fixed-column record: its columns, each field's number or its warning,
-// the longitude's last column, and the row with the latitude south.
+// A line of two numbers and a separator, as the README gives the form.
+const std::regex
+    two_numbers(R"(^[ \t]*([+-]?[0-9]+\.[0-9]+)(?:[ \t]*,[ \t]*|[ \t]+|(?=[+-]))([+-]?[0-9]+\.[0-9]+)[ \t]*$)");
+
+// A fixed-column record: its row from its columns where they read cleanly,
+// else from its two numbers, else the first reason it is not a record.
 void reference_record(const std::string& line, unsigned long long line_number, reference_output* out)
 {
     const std::string columns = line.substr(0, record_columns);
-    if (columns.find_first_not_of(std::string(" \t\n\v\f\r")) == std::string::npos)
-        return;
     const std::string fields[2] = {columns.substr(0, latitude_width),
                                    columns.size() > latitude_width ? columns.substr(latitude_width) : ""};
     const char* const names[2] = {"latitude", "longitude"};
     double degrees[2];
-    for (int i = 0; i < 2; ++i) {
+    std::string reason;
+    for (int i = 0; i < 2 && reason.empty(); ++i) {
         long double v = 0;
         std::size_t end = 0;
         if (!reference_number(fields[i], &v, &end)) {
-            warn(out, line_number, std::string("no number in the ") + names[i] + " field");
-        } else if (has_digit(fields[i].substr(end))) {
-            warn(out, line_number, std::string("more digits after the number in the ") + names[i] + " field");
+            reason = std::string("no number in the ") + names[i] + " field";
+        } else if (fields[i].find_first_of("0123456789+-", end) != std::string::npos) {
+            reason = std::string("more digits after the number in the ") + names[i] + " field";
         } else if (i == 1 && end == longitude_width && line.size() > record_columns && is_digit(line[record_columns])) {
-            warn(out, line_number, "the longitude runs past column 20");
+            reason = "the longitude runs past column 20";
         }
         degrees[i] = reference_degrees(v);
     }
-    char row[800];
-    std::snprintf(row, sizeof row, "%f, %f\n", -degrees[0], degrees[1]);
-    out->report += row;
-    out->row_from_sentence = false;
+    if (reason.empty()) {
+        end_run(out);
+        out->untimed_before = false;
+        char row[800];
+        std::snprintf(row, sizeof row, "%f, %f\n", -degrees[0], degrees[1]);
+        out->report += row;
+        return;
+    }
+    std::smatch numbers;
+    if (line.size() <= head_bytes && std::regex_match(line, numbers, two_numbers)) {
+        const double latitude = std::strtod(numbers[1].str().c_str(), nullptr);
+        const double longitude = std::strtod(numbers[2].str().c_str(), nullptr);
+        if (std::isfinite(latitude) && std::isfinite(longitude)) {
+            end_run(out);
+            out->untimed_before = false;
+            char row[800];
+            std::snprintf(row, sizeof row, "%f, %f\n", -reference_degrees(latitude), reference_degrees(longitude));
+            out->report += row;
+            return;
+        }
+    }
+    warn(out, line_number, "not a record: " + reason);
 }
 
 // One or more digits, then optionally a point and any digits, of a finite
@@ -214,55 +252,68 @@ bool is_sentence_number(const std::string& field)
     return i == field.size() && std::isfinite(std::strtod(field.c_str(), nullptr));
 }
 
-std::string signed_text(double value)
+// A time as times compare: without trailing zeros after a point, then
+// without a trailing point.
+std::string comparable(std::string time)
 {
-    char text[400];
-    std::snprintf(text, sizeof text, "%f", value);
-    return std::string(text) == "-0.000000" ? "0.000000" : text;
+    if (time.find('.') == std::string::npos)
+        return time;
+    while (!time.empty() && time.back() == '0')
+        time.pop_back();
+    if (!time.empty() && time.back() == '.')
+        time.pop_back();
+    return time;
 }
 
-// A line that begins with '$': a position sentence's checks in their order,
-// then its row unless the row before came from a sentence of the same time
-// and values.
-void reference_sentence(const std::string& line, bool terminated, unsigned long long line_number, reference_output* out)
+// The position sentence at line[start]: its checks in their order, then
+// its place in the fixes.
+void reference_sentence(const std::string& line, std::size_t start, bool terminated, unsigned long long line_number,
+                        reference_output* out)
 {
-    if (line.size() < 7 || line[1] == 'P' || line[6] != ',')
-        return;
-    const std::string type = line.substr(3, 3);
-    if (type != "GGA" && type != "RMC" && type != "GLL" && type != "GNS")
-        return;
+    const std::string type = line.substr(start + 3, 3);
     const std::string malformed = "malformed " + type + " sentence";
-    const std::size_t star = line.find('*');
-    if (line.size() > 4096 && (star == std::string::npos || star >= 4094)) {
-        warn(out, line_number, malformed);
-        return;
-    }
+    const std::size_t head_end = line.size() < head_bytes ? line.size() : head_bytes;
+    std::size_t star = line.find('*', start);
+    if (star >= head_end)
+        star = std::string::npos;
+    const bool star_seen_before = out->star_seen;
+    out->star_seen = out->star_seen || star != std::string::npos;
     if (star != std::string::npos) {
+        if (star + 2 >= head_end) {
+            warn(out, line_number, line.size() > head_bytes ? malformed : "wrong checksum");
+            return;
+        }
         unsigned sum = 0;
-        for (std::size_t i = 1; i < star; ++i)
+        for (std::size_t i = start + 1; i < star; ++i)
             sum ^= static_cast<unsigned char>(line[i]);
-        const int high = star + 1 < line.size() ? hex_value(line[star + 1]) : -1;
-        const int low = star + 2 < line.size() ? hex_value(line[star + 2]) : -1;
+        const int high = hex_value(line[star + 1]);
+        const int low = hex_value(line[star + 2]);
         if (high < 0 || low < 0 || static_cast<unsigned>(high * 16 + low) != sum) {
             warn(out, line_number, "wrong checksum");
             return;
         }
+    } else if (line.size() > head_bytes) {
+        warn(out, line_number, malformed);
+        return;
     } else if (!terminated) {
         warn(out, line_number, "sentence cut short");
         return;
+    } else if (star_seen_before) {
+        warn(out, line_number, "no checksum");
+        return;
     }
 
-    const std::string text = line.substr(7, (star == std::string::npos ? line.size() : star) - 7);
+    const std::string text = line.substr(start + 7, (star == std::string::npos ? head_end : star) - start - 7);
     std::vector<std::string> fields;
-    std::size_t start = 0;
+    std::size_t from = 0;
     for (;;) {
-        const std::size_t comma = text.find(',', start);
+        const std::size_t comma = text.find(',', from);
         if (comma == std::string::npos) {
-            fields.push_back(text.substr(start));
+            fields.push_back(text.substr(from));
             break;
         }
-        fields.push_back(text.substr(start, comma - start));
-        start = comma + 1;
+        fields.push_back(text.substr(from, comma - from));
+        from = comma + 1;
     }
     if (fields.size() < (type == "GLL" ? 4u : 6u)) {
         warn(out, line_number, malformed);
@@ -274,14 +325,17 @@ void reference_sentence(const std::string& line, bool terminated, unsigned long 
     const std::string latitude = field(first), north_south = field(first + 1);
     const std::string longitude = field(first + 2), east_west = field(first + 3);
     const std::string time = type == "GLL" ? field(5) : field(1);
+    const auto denies = [](const std::string& mode) {
+        return !mode.empty() && (mode[0] == 'N' || mode[0] == 'S' || mode[0] == 'M');
+    };
 
-    if (type == "GGA" && (field(6) == "0" || field(6).empty()))
+    if (type == "GGA" && !(field(6).size() == 1 && field(6)[0] >= '1' && field(6)[0] <= '6'))
         return;
-    if (type == "RMC" && field(2) == "V")
+    if (type == "RMC" && (field(2) != "A" || denies(field(12))))
         return;
-    if (type == "GLL" && fields.size() >= 6 && field(6) == "V")
+    if (type == "GLL" && ((fields.size() >= 6 && field(6) != "A") || denies(field(7))))
         return;
-    if (type == "GNS" && field(6).find_first_not_of('N') == std::string::npos)
+    if (type == "GNS" && field(6).find_first_of("ADPRFE") == std::string::npos)
         return;
     if (latitude.empty() || longitude.empty())
         return;
@@ -291,28 +345,115 @@ void reference_sentence(const std::string& line, bool terminated, unsigned long 
         warn(out, line_number, malformed);
         return;
     }
-    double lat = reference_degrees(std::strtod(latitude.c_str(), nullptr));
-    double lon = reference_degrees(std::strtod(longitude.c_str(), nullptr));
+    reference_fix fix;
+    fix.preference = type == "GGA" ? 0 : type == "GNS" ? 1 : type == "RMC" ? 2 : 3;
+    fix.latitude = reference_degrees(std::strtod(latitude.c_str(), nullptr));
+    fix.longitude = reference_degrees(std::strtod(longitude.c_str(), nullptr));
     if (north_south == "S")
-        lat = -lat;
+        fix.latitude = -fix.latitude;
     if (east_west == "W")
-        lon = -lon;
-    // Equal as doubles compare: a zero of either sign equals the other.
-    if (out->row_from_sentence && out->time == time && out->latitude == lat && out->longitude == lon)
+        fix.longitude = -fix.longitude;
+
+    if (time.empty()) {
+        end_run(out);
+        // Equal as doubles compare: a zero of either sign equals the other.
+        if (out->untimed_before && out->untimed.latitude == fix.latitude && out->untimed.longitude == fix.longitude)
+            return;
+        out->report += signed_text(fix.latitude) + ", " + signed_text(fix.longitude) + "\n";
+        out->untimed_before = true;
+        out->untimed = fix;
         return;
-    out->report += signed_text(lat) + ", " + signed_text(lon) + "\n";
-    out->row_from_sentence = true;
-    out->time = time;
-    out->latitude = lat;
-    out->longitude = lon;
+    }
+    if (out->run_open && comparable(time) == out->run_time) {
+        if (fix.preference < out->run.preference)
+            out->run = fix;
+        return;
+    }
+    end_run(out);
+    out->run_open = true;
+    out->run_time = comparable(time);
+    out->run = fix;
 }
 
-// The whole input at once: the byte-order mark off its start, then each line
-// without its newline and a carriage return before it, as a sentence, an
-// encapsulated sentence (nothing) or a record.
+// Where a position sentence starts on the line: the first '$' whose position
+// head lies within the line's head; npos for none.
+std::size_t position_sentence_start(const std::string& line)
+{
+    const std::size_t head_end = line.size() < head_bytes ? line.size() : head_bytes;
+    for (std::size_t p = line.find('$'); p != std::string::npos && p + 7 <= head_end; p = line.find('$', p + 1)) {
+        const std::string type = line.substr(p + 3, 3);
+        if (line[p + 1] != 'P' && line[p + 6] == ','
+            && (type == "GGA" || type == "RMC" || type == "GLL" || type == "GNS"))
+            return p;
+    }
+    return std::string::npos;
+}
+
+// Another sentence: the line begins with '$', or a '$' in its head is
+// followed by an upper-case letter.
+bool is_other_sentence(const std::string& line)
+{
+    if (!line.empty() && line[0] == '$')
+        return true;
+    const std::size_t head_end = line.size() < head_bytes ? line.size() : head_bytes;
+    for (std::size_t p = line.find('$'); p != std::string::npos && p + 1 < head_end; p = line.find('$', p + 1)) {
+        if (line[p + 1] >= 'A' && line[p + 1] <= 'Z')
+            return true;
+    }
+    return false;
+}
+
+// UTF-16 after its byte-order mark as UTF-8, an unpaired half of a pair and
+// an odd last byte as U+FFFD.
+std::string utf8_of_utf16(const std::string& bytes, bool little_endian)
+{
+    const auto put = [](std::string* out, std::uint32_t c) {
+        if (c < 0x80) {
+            *out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            *out += static_cast<char>(0xc0 | c >> 6);
+            *out += static_cast<char>(0x80 | (c & 0x3f));
+        } else if (c < 0x10000) {
+            *out += static_cast<char>(0xe0 | c >> 12);
+            *out += static_cast<char>(0x80 | (c >> 6 & 0x3f));
+            *out += static_cast<char>(0x80 | (c & 0x3f));
+        } else {
+            *out += static_cast<char>(0xf0 | c >> 18);
+            *out += static_cast<char>(0x80 | (c >> 12 & 0x3f));
+            *out += static_cast<char>(0x80 | (c >> 6 & 0x3f));
+            *out += static_cast<char>(0x80 | (c & 0x3f));
+        }
+    };
+    std::vector<std::uint32_t> units;
+    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+        const auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+        units.push_back(little_endian ? (a | b << 8) : (a << 8 | b));
+    }
+    std::string out;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const std::uint32_t u = units[i];
+        if (u >= 0xd800 && u <= 0xdbff && i + 1 < units.size() && units[i + 1] >= 0xdc00 && units[i + 1] <= 0xdfff) {
+            put(&out, 0x10000 + ((u - 0xd800) << 10) + (units[i + 1] - 0xdc00));
+            ++i;
+        } else if (u >= 0xd800 && u <= 0xdfff) {
+            put(&out, 0xfffd);
+        } else {
+            put(&out, u);
+        }
+    }
+    if (bytes.size() > 2 && bytes.size() % 2 == 1)
+        put(&out, 0xfffd);
+    return out;
+}
+
+// The whole input at once: UTF-16 decoded, the byte-order mark off its
+// start, then each line without its newline and a carriage return before
+// it, by its kind.
 reference_output reference_path(std::string text)
 {
     reference_output out;
+    if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0)
+        text = utf8_of_utf16(text, text[0] == '\xFF');
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
         text.erase(0, 3);
     unsigned long long line_number = 0;
@@ -326,11 +467,21 @@ reference_output reference_path(std::string text)
         ++line_number;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        if (!line.empty() && line[0] == '$')
-            reference_sentence(line, terminated, line_number, &out);
-        else if (line.empty() || line[0] != '!')
-            reference_record(line, line_number, &out);
+        if (!line.empty() && (line[0] == '#' || line[0] == '!'))
+            continue;
+        const std::size_t sentence = position_sentence_start(line);
+        if (sentence != std::string::npos) {
+            reference_sentence(line, sentence, terminated, line_number, &out);
+            continue;
+        }
+        if (is_other_sentence(line))
+            continue;
+        const std::string columns = line.substr(0, record_columns);
+        if (columns.find_first_not_of(std::string(" \t\n\v\f\r")) == std::string::npos)
+            continue;
+        reference_record(line, line_number, &out);
     }
+    end_run(&out);
     return out;
 }
 
@@ -340,6 +491,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size == 0)
         return 0;
+    // Compressed inputs are decompressed or refused, which the unit tests
+    // check; here only text is compared with the reference.
+    const std::string start(reinterpret_cast<const char*>(data + 1), size - 1 < 4 ? size - 1 : 4);
+    for (const char* magic : {"\x1f\x8b", "\x28\xb5\x2f\xfd",
+                              "\xfd"
+                              "7zX",
+                              "BZh", "PK\x03\x04"}) {
+        if (start.compare(0, std::strlen(magic), magic) == 0)
+            return 0;
+    }
     using namespace parse_gps_longlat;
     // One converter for each way, kept from input to input, as a program
     // converting many files would.

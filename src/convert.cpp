@@ -6,6 +6,7 @@
 // are converted and written together.
 #include "convert.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -55,50 +56,79 @@ struct run_state {
 #if HAVE_VECTOR_PATH
     known_shapes known; // with the vectors only
 #endif
-    last_fix last;
+    fix_run run;
+    untimed_row untimed;
+    bool checksums_seen; // a position sentence of the input had a '*'
 };
 
-// A sentence's number, which has no sign and no blank (nmea_sentence.h),
-// by the integer path where it is usual, else read by strtod, which reads
-// any length exactly and stops at the comma that follows.
+// A number of a sentence or of a line of two numbers, by the integer path
+// where it is usual, else read by strtod from a copy that ends with it;
+// negated where negative is set (a sentence's hemisphere). False where it
+// is too large for a double.
 template <typename Fields>
-field_number read_sentence_number(const field_text& field, bool negative)
+bool read_number(const field_text& text, bool negative, field_number* value)
 {
-    field_number value;
     usual_field_shape shape;
-    value.usual = field.length <= max_field_length && Fields::read(field, &value.number, &shape);
-    value.ddmm = 0;
-    if (value.usual) {
-        value.number.negative = negative;
-    } else {
-        const double magnitude = std::strtod(field.text, nullptr);
-        value.ddmm = negative ? -magnitude : magnitude;
+    value->usual = text.length <= max_field_length && Fields::read(text, &value->number, &shape);
+    value->ddmm = 0;
+    if (value->usual) {
+        value->number.negative =
+            value->number.negative != negative && (value->number.whole_degrees | value->number.minutes_e6) != 0;
+        return true;
     }
-    return value;
+    char copy[longest_line_head + 1];
+    std::memcpy(copy, text.text, text.length);
+    copy[text.length] = '\0';
+    const double read = std::strtod(copy, nullptr);
+    value->ddmm = negative ? -read : read;
+    return std::isfinite(read);
+}
+
+void add_value(row_batch* batch, int index, const field_number& value, sign_rule shown)
+{
+    if (value.usual)
+        add_usual_value(batch, index, value.number, shown);
+    else
+        add_unrounded(batch, index, value.ddmm, shown);
 }
 
 // A sentence's value is signed by its hemisphere, and shows no minus where
 // it rounds to zero.
 constexpr sign_rule with_hemisphere = {false, true};
 
-void add_sentence_value(row_batch* batch, int index, const field_number& value)
+void add_fix_row(row_batch* batch, const sentence_fix& fix)
 {
-    if (value.usual)
-        add_usual_value(batch, index, value.number, with_hemisphere);
-    else
-        add_unrounded(batch, index, value.ddmm, with_hemisphere);
+    const int row = start_row(batch);
+    add_value(batch, 2 * row, fix.latitude, with_hemisphere);
+    add_value(batch, 2 * row + 1, fix.longitude, with_hemisphere);
 }
 
-// One sentence: a row for a new fix, a warning, or nothing.
+// The open run's row, written where the run ends.
+void end_run(run_state* state, row_batch* batch)
+{
+    if (!state->run.open)
+        return;
+    add_fix_row(batch, state->run.fix);
+    state->run.open = false;
+    state->untimed.last = false;
+}
+
+// One position sentence: it joins or starts a run, makes a row of its own
+// (an empty time), warns, or gives nothing (no fix).
 template <typename Fields>
-void read_one_sentence(run_state* state, const input_line& line, row_batch* batch)
+void read_one_sentence(run_state* state, const input_line& line, std::size_t start, row_batch* batch)
 {
     sentence_position position;
-    switch (read_sentence(line, &position)) {
-    case sentence_verdict::no_position:
+    const sentence_verdict verdict = read_sentence(line, start, state->checksums_seen, &position);
+    state->checksums_seen = state->checksums_seen || position.had_star;
+    switch (verdict) {
+    case sentence_verdict::no_fix:
         return;
     case sentence_verdict::wrong_checksum:
         add_warning(batch, line.number, warning::wrong_checksum);
+        return;
+    case sentence_verdict::no_checksum:
+        add_warning(batch, line.number, warning::no_checksum);
         return;
     case sentence_verdict::cut_short:
         add_warning(batch, line.number, warning::cut_short);
@@ -109,73 +139,105 @@ void read_one_sentence(run_state* state, const input_line& line, row_batch* batc
     case sentence_verdict::position:
         break;
     }
-    const field_number latitude = read_sentence_number<Fields>(position.latitude, position.south);
-    const field_number longitude = read_sentence_number<Fields>(position.longitude, position.west);
-    if (repeats_last_fix(&state->last, position.time, latitude, longitude))
+    // A sentence's numbers are digits with an optional point, finite.
+    sentence_fix fix;
+    fix.type = position.type;
+    read_number<Fields>(position.latitude, position.south, &fix.latitude);
+    read_number<Fields>(position.longitude, position.west, &fix.longitude);
+    if (position.time.length == 0) {
+        end_run(state, batch);
+        if (repeats_untimed_row(state->untimed, fix))
+            return;
+        add_fix_row(batch, fix);
+        state->untimed = {true, fix};
         return;
-    const int row = start_row(batch);
-    add_sentence_value(batch, 2 * row, latitude);
-    add_sentence_value(batch, 2 * row + 1, longitude);
-}
-
-// A record's field: its number by the integer path where usual, else by the
-// general one; a field without a number converts to 0, and the rule gives +0
-// for it. A file in another format has such fields on every line.
-template <typename Fields>
-inline field_reading read_record_field(row_batch* batch, int index, const field_text& field,
-                                       const record_field_layout& layout, bool* usual, usual_field_shape* shape)
-{
-    usual_number number;
-    if (Fields::read(field, &number, shape)) {
-        *usual = true;
-        add_usual_value(batch, index, number, layout.shown);
-        return {true, static_cast<std::size_t>(shape->end)};
     }
-    *usual = false;
-    double ddmm;
-    field_reading reading = {false, 0};
-    reading.has_number = read_decimal_prefix(field.text, field.length, &ddmm, &reading.end);
-    if (reading.has_number)
-        add_unrounded(batch, index, ddmm, layout.shown);
-    else
-        batch->values[index] = shown_rounded(false, 0, 0, layout.shown);
-    return reading;
+    if (joins_run(state->run, position.time)) {
+        join_run(&state->run, fix);
+        return;
+    }
+    end_run(state, batch);
+    start_run(&state->run, position.time, fix);
 }
 
-// One fixed-column record, field by field; its shape is learnt when both
-// fields were usual and neither warned.
+// What a record's field holds: its number by the integer path where usual,
+// else by the general one, and where the number ends.
+struct record_field_read {
+    field_reading reading;
+    field_number value;
+    usual_field_shape shape;
+};
+
+template <typename Fields>
+inline record_field_read read_record_field(const field_text& field)
+{
+    record_field_read read;
+    read.shape = {};
+    read.value.ddmm = 0;
+    read.value.usual = Fields::read(field, &read.value.number, &read.shape);
+    if (read.value.usual) {
+        read.reading = {true, static_cast<std::size_t>(read.shape.end)};
+        return read;
+    }
+    read.reading = {false, 0};
+    read.reading.has_number = read_decimal_prefix(field.text, field.length, &read.value.ddmm, &read.reading.end);
+    return read;
+}
+
+// The first reason a record's line misses its columns, in the order the
+// fields come; false when it reads cleanly.
+bool column_warning(const input_line& line, const field_text& latitude, const record_field_read& latitude_read,
+                    const field_text& longitude, const record_field_read& longitude_read, warning* what)
+{
+    if (field_warning(record_latitude, latitude, latitude_read.reading, what))
+        return true;
+    if (field_warning(record_longitude, longitude, longitude_read.reading, what))
+        return true;
+    if (longitude_runs_past(line, longitude_read.reading)) {
+        *what = warning::longitude_past_last_column;
+        return true;
+    }
+    return false;
+}
+
+// One fixed-column record: its row from its columns, or from its two
+// numbers, or no row and the reason it is not a record. Its shape is learnt
+// when both fields were usual and its columns read cleanly.
 template <typename Fields>
 void read_one_record(run_state* state, const input_line& line, row_batch* batch)
 {
-    forget_fix(&state->last);
-    const int row = start_row(batch);
     const field_text latitude = record_field(line, record_latitude.columns);
     const field_text longitude = record_field(line, record_longitude.columns);
-    bool latitude_usual, longitude_usual;
-    usual_field_shape latitude_shape = {}, longitude_shape = {};
-    const field_reading latitude_read =
-        read_record_field<Fields>(batch, 2 * row, latitude, record_latitude, &latitude_usual, &latitude_shape);
-    const field_reading longitude_read =
-        read_record_field<Fields>(batch, 2 * row + 1, longitude, record_longitude, &longitude_usual, &longitude_shape);
-
+    const record_field_read latitude_read = read_record_field<Fields>(latitude);
+    const record_field_read longitude_read = read_record_field<Fields>(longitude);
     warning what;
-    const bool latitude_warned = field_warning(record_latitude, latitude, latitude_read, &what);
-    if (latitude_warned)
-        add_warning(batch, line.number, what);
-    bool longitude_warned = field_warning(record_longitude, longitude, longitude_read, &what);
-    if (!longitude_warned && longitude_runs_past(line, longitude_read)) {
-        what = warning::longitude_past_last_column;
-        longitude_warned = true;
-    }
-    if (longitude_warned)
-        add_warning(batch, line.number, what);
-    batch->warned[row] = latitude_warned || longitude_warned;
+    if (!column_warning(line, latitude, latitude_read, longitude, longitude_read, &what)) {
+        end_run(state, batch);
+        state->untimed.last = false;
+        const int row = start_row(batch);
+        add_value(batch, 2 * row, latitude_read.value, record_latitude.shown);
+        add_value(batch, 2 * row + 1, longitude_read.value, record_longitude.shown);
 #if HAVE_VECTOR_PATH
-    if constexpr (Fields::with_known_shapes) {
-        if (latitude_usual && longitude_usual && !batch->warned[row])
-            learn_shape(&state->known, line, latitude_shape, longitude_shape);
-    }
+        if constexpr (Fields::with_known_shapes) {
+            if (latitude_read.value.usual && longitude_read.value.usual)
+                learn_shape(&state->known, line, latitude_read.shape, longitude_read.shape);
+        }
 #endif
+        return;
+    }
+    field_text latitude_text, longitude_text;
+    field_number latitude_value, longitude_value;
+    if (read_two_numbers(line, &latitude_text, &longitude_text)
+        && read_number<Fields>(latitude_text, false, &latitude_value)
+        && read_number<Fields>(longitude_text, false, &longitude_value)) {
+        end_run(state, batch);
+        state->untimed.last = false;
+        const int row = start_row(batch);
+        add_value(batch, 2 * row, latitude_value, record_latitude.shown);
+        add_value(batch, 2 * row + 1, longitude_value, record_longitude.shown);
+        return;
+    }
+    add_warning(batch, line.number, what);
 }
 
 // The batch functions stay apart in WebAssembly (see convert_all_in_words).
@@ -186,31 +248,38 @@ void read_one_record(run_state* state, const input_line& line, row_batch* batch)
 #endif
 
 // Fills the batch with the next rows and their warnings; false once the
-// input has ended.
+// input has ended (and the open run's row is in the batch).
 template <typename Fields>
 BATCH_STEP bool read_batch(line_reader* reader, run_state* state, row_batch* batch)
 {
     start_batch(batch);
     while (has_room(*batch)) {
 #if HAVE_VECTOR_PATH
+        // A record's row ends the open run, whose row comes first: while one
+        // is open the next record is read line by line.
         if constexpr (Fields::with_known_shapes) {
-            if (take_known_records(state->known, reader, batch) > 0)
-                forget_fix(&state->last);
-            if (batch->count == batch_size)
+            if (!state->run.open && take_known_records(state->known, reader, batch) > 0)
+                state->untimed.last = false;
+            if (!has_room(*batch))
                 break;
         }
 #endif
         input_line line;
-        if (!next_line(reader, &line))
+        if (!next_line(reader, &line)) {
+            end_run(state, batch);
             return false;
-        switch (kind_of(line)) {
-        case line_kind::sentence:
-            read_one_sentence<Fields>(state, line, batch);
+        }
+        const line_class kind = classify(line);
+        switch (kind.kind) {
+        case line_kind::position_sentence:
+            read_one_sentence<Fields>(state, line, kind.sentence_start, batch);
             break;
         case line_kind::record:
             read_one_record<Fields>(state, line, batch);
             break;
+        case line_kind::comment:
         case line_kind::encapsulated:
+        case line_kind::other_sentence:
         case line_kind::blank:
             break;
         }
@@ -235,7 +304,7 @@ BATCH_STEP void write_batch(const row_batch& batch, converter* c, const char* in
             write_row(&c->report, batch.values[2 * row], batch.values[2 * row + 1]);
     }
     if (told != nullptr)
-        told->rows_made(told->context, batch.warned, batch.count);
+        told->rows_made(told->context, batch.count);
 }
 
 template <typename Fields>
@@ -246,8 +315,9 @@ void convert_all(converter* c, const char* input_name)
     if constexpr (Fields::with_known_shapes)
         start_known_shapes(&state.known);
 #endif
-    forget_fix(&state.last);
-    state.last.time_length = 0;
+    state.run.open = false;
+    state.untimed.last = false;
+    state.checksums_seen = false;
     const std::size_t name_length = std::strlen(input_name);
     row_batch batch;
     bool more = true;
@@ -288,6 +358,11 @@ converter* parse_gps_longlat::create_converter(byte_sink report, byte_sink warni
     converter* c = new (std::nothrow) converter;
     if (c == nullptr)
         return nullptr;
+    c->gzip = create_gzip_stage();
+    if (HAVE_GZIP && c->gzip == nullptr) {
+        delete c;
+        return nullptr;
+    }
     start_output(&c->warnings, warnings);
     start_output(&c->report, report, &c->warnings);
     c->chosen = chosen;
@@ -296,6 +371,8 @@ converter* parse_gps_longlat::create_converter(byte_sink report, byte_sink warni
 
 void parse_gps_longlat::destroy_converter(converter* c)
 {
+    if (c != nullptr)
+        destroy_gzip_stage(c->gzip);
     delete c;
 }
 
@@ -306,7 +383,8 @@ void parse_gps_longlat::begin_report(converter* c)
 
 input_result parse_gps_longlat::convert_input(converter* c, byte_source input, const char* input_name)
 {
-    start_reading(&c->reader, input);
+    start_decoding(&c->decoding, c->gzip, input);
+    start_reading(&c->reader, decoded_source(&c->decoding));
     const unsigned saved_precision = use_extended_precision();
 #if HAVE_VECTOR_PATH
     if (!c->chosen.portable_code_only && processor_has_vectors())
@@ -317,7 +395,8 @@ input_result parse_gps_longlat::convert_input(converter* c, byte_source input, c
     convert_all_in_words(c, input_name);
 #endif
     restore_precision(saved_precision);
-    return {c->reader.failed, c->reader.read_errno, c->reader.line_count};
+    const char* const failure = c->reader.failed ? decoding_failure(c->decoding) : nullptr;
+    return {c->reader.failed, c->reader.read_errno, failure, c->reader.line_count};
 }
 
 bool parse_gps_longlat::flush_warnings(converter* c)

@@ -58,10 +58,9 @@ bool write_pieces(byte_sink sink, std::initializer_list<const char*> pieces)
 
 // "<what>: <reason>", as perror writes it, or "<what> <name>: <reason>" when
 // the input was named on the command line.
-void report_failure(byte_sink errors, const char* what, const char* name, int error)
+void report_failure(byte_sink errors, const char* what, const char* name, const char* reason)
 {
-    write_pieces(errors,
-                 {what, name != nullptr ? " " : "", name != nullptr ? name : "", ": ", std::strerror(error), "\n"});
+    write_pieces(errors, {what, name != nullptr ? " " : "", name != nullptr ? name : "", ": ", reason, "\n"});
 }
 
 // A usage error: nothing goes to standard output.
@@ -78,7 +77,7 @@ int print(output_file* output, byte_sink errors, std::initializer_list<const cha
 {
     if (write_pieces(output_sink(output), pieces) && close_output(output))
         return 0;
-    report_failure(errors, "Error writing output", nullptr, errno);
+    report_failure(errors, "Error writing output", nullptr, std::strerror(errno));
     return 1;
 }
 
@@ -129,7 +128,7 @@ int main(int argc, char** argv)
     if (from_standard_input) {
         use_standard_input(&input);
     } else if (!open_input(&input, input_name)) {
-        report_failure(errors, "Error opening file", named, errno);
+        report_failure(errors, "Error opening file", named, std::strerror(errno));
         opened = false;
         status = 1;
     }
@@ -139,7 +138,8 @@ int main(int argc, char** argv)
         const input_result read = convert_input(c, input_source(&input), input_name);
         if (read.read_failed) {
             flush_warnings(c); // the warnings come before the error
-            report_failure(errors, "Error reading file", named, read.read_errno);
+            report_failure(errors, "Error reading file", named,
+                           read.failure != nullptr ? read.failure : std::strerror(read.read_errno));
             status = 1;
         }
         close_input(&input);
@@ -157,7 +157,7 @@ int main(int argc, char** argv)
         write_errno = errno;
     }
     if (!report_written) {
-        report_failure(errors, "Error writing output", nullptr, write_errno);
+        report_failure(errors, "Error writing output", nullptr, std::strerror(write_errno));
         status = 1;
     }
     return status;

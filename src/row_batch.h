@@ -16,11 +16,12 @@
 #include "output/warnings.h"
 
 constexpr int batch_size = 64;
-// A batch ends early when its warnings fill up: lines that make no row, as
-// sentences with a wrong checksum, may still warn. No line warns more than
-// twice.
+// A batch ends early when its warnings fill up: lines that make no row warn.
+// No line warns more than once, and none makes more than two rows (a record
+// or a sentence ends the open run, whose row comes before its own).
 constexpr int most_batch_warnings = 2 * batch_size;
-constexpr int most_line_warnings = 2;
+constexpr int most_line_warnings = 1;
+constexpr int most_line_rows = 2;
 
 // A value that waits for the general path: where it goes among the batch's
 // values, its ddmm number and how it is to be shown.
@@ -37,7 +38,6 @@ struct line_warning {
 
 struct row_batch {
     int count;
-    bool warned[batch_size];
     // Latitude and longitude of each row, side by side.
     row_value values[2 * batch_size];
     int unrounded_count;
@@ -60,7 +60,8 @@ inline void start_batch(row_batch* batch)
 // Whether the batch has room for another line: a row, and its warnings.
 inline bool has_room(const row_batch& batch)
 {
-    return batch.count < batch_size && batch.warning_count + most_line_warnings <= most_batch_warnings;
+    return batch.count + most_line_rows <= batch_size
+        && batch.warning_count + most_line_warnings <= most_batch_warnings;
 }
 
 // A new row, its values yet to be added; its index.
@@ -68,7 +69,6 @@ inline int start_row(row_batch* batch)
 {
     const int row = batch->count++;
     batch->whole_row[row] = false;
-    batch->warned[row] = false;
     return row;
 }
 

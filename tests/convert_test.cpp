@@ -129,56 +129,54 @@ TEST(ConvertRecords, BothWaysAgreeOnKnownShapesAndTheirNearMisses)
 // its shape must not be learnt, or the next line would be read into its row.
 TEST(ConvertRecords, LearnsShapesOnlyFromFullLines)
 {
-    std::string input, expected = report_header;
+    std::string input, expected = report_header, warnings;
     for (int i = 0; i < 3; ++i) {
         input += "3351.1234,15112.3\n56\n";
-        expected += record_row("3351.1234,15112.3") + record_row("56");
+        expected += record_row("3351.1234,15112.3");
+        warnings += "input.txt:" + std::to_string(2 * i + 2) + ": not a record: no number in the longitude field\n";
     }
     input += "3351.1234,15112.3456\n";
     expected += record_row("3351.1234,15112.3456");
     const run_result result = run(input, {}, "input.txt");
     EXPECT_TRUE(same_lines(result.report, expected));
+    EXPECT_TRUE(same_lines(result.warnings, warnings));
 }
 
-TEST(ConvertRecords, WarnsOfFieldsWithoutANumberCountingEveryLine)
+// A field without a number is no position: the line makes no row, and its
+// warning counts every line of the input, blank ones too.
+TEST(ConvertRecords, AFieldWithoutANumberMakesNoRow)
 {
-    memory_source input{"\n3351.1234,ABC\n   \nY\n3351.1234,15112.3456\n", {}};
+    memory_source input{"\n3351.1234,ABC\n   \nY\n3351.1234,15112.3456\n3351.1234\n", {}};
     memory_sink output;
     const run_result result = run_conversion(input, output, "input.txt");
     EXPECT_EQ(result.report,
               "latitude, longitude\n"
-              "-33.852057, 0.000000\n"
-              "-0.000000, 0.000000\n"
               "-33.852057, 151.205760\n");
     EXPECT_EQ(result.warnings,
-              "input.txt:2: no number in the longitude field\n"
-              "input.txt:4: no number in the latitude field\n"
-              "input.txt:4: no number in the longitude field\n");
+              "input.txt:2: not a record: no number in the longitude field\n"
+              "input.txt:4: not a record: no number in the latitude field\n"
+              "input.txt:6: not a record: no number in the longitude field\n");
 }
 
-// The listener hears of every row, in the report's order, with whether a
-// warning came with it; lines that make no row (a sentence with a wrong
-// checksum, a blank line) are not rows. It hears of every warning too, with
-// its line and text, just after the warning is written.
+// The listener hears of every row; lines that make no row (a sentence with
+// a wrong checksum, a blank line, a line that is not a record) are not rows.
+// It hears of every warning too, with its line and text, just after the
+// warning is written.
 TEST(ConvertRecords, TellsTheListenerOfRowsAndWarnings)
 {
     memory_source input;
-    std::vector<bool> expected_rows;
     std::string expected_warnings;
     for (int i = 0; i < 5000; ++i) {
-        input.data +=
-            "3351.1234,15112.3456\n"
-            "3351.12,15112.34\n"
-            "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*00\n"
-            "\n"
-            "$GPGLL,4807.038,N,01131.000,E\n";
-        expected_rows.insert(expected_rows.end(), {false, true, false});
-        const std::string line = std::to_string(5 * i + 2), sentence_line = std::to_string(5 * i + 3);
-        expected_warnings +=
-            line + ": more digits after the number in the latitude field\n" + sentence_line + ": wrong checksum\n";
+        input.data += "3351.1234,15112.3456\n";
+        input.data += "3351.12,15112.34\n";
+        input.data += "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*00\n";
+        input.data += "\n";
+        input.data += "Y\n";
+        expected_warnings += std::to_string(5 * i + 3) + ": wrong checksum\n";
+        expected_warnings += std::to_string(5 * i + 5) + ": not a record: no number in the latitude field\n";
     }
     struct heard_so_far {
-        std::vector<bool> rows;
+        std::uint64_t rows = 0;
         std::string warnings;
         const parse_gps_longlat::converter* converter = nullptr;
         std::uint64_t bytes = 0; // of the warnings heard of, their names included
@@ -186,9 +184,8 @@ TEST(ConvertRecords, TellsTheListenerOfRowsAndWarnings)
     };
     heard_so_far heard;
     const parse_gps_longlat::listener listener = {
-        [](void* context, const bool* warned, int count) {
-            auto* so_far = static_cast<heard_so_far*>(context);
-            so_far->rows.insert(so_far->rows.end(), warned, warned + count);
+        [](void* context, int count) {
+            static_cast<heard_so_far*>(context)->rows += static_cast<std::uint64_t>(count);
         },
         [](void* context, std::uint64_t line_number, const char* text, std::size_t length) {
             auto* so_far = static_cast<heard_so_far*>(context);
@@ -211,8 +208,8 @@ TEST(ConvertRecords, TellsTheListenerOfRowsAndWarnings)
     destroy_converter(c);
     ASSERT_FALSE(written.report_failed);
     ASSERT_FALSE(written.warnings_failed);
-    EXPECT_EQ(heard.rows, expected_rows);
-    EXPECT_EQ(std::count(output.data.begin(), output.data.end(), '\n'), 15000);
+    EXPECT_EQ(heard.rows, 10000u);
+    EXPECT_EQ(std::count(output.data.begin(), output.data.end(), '\n'), 10000);
     EXPECT_EQ(heard.warnings, expected_warnings);
     EXPECT_EQ(heard.heard_before_written, 0);
     // What was heard is what was written, but for the name in front.
@@ -245,7 +242,7 @@ TEST(WriteWarning, HandsOnEachWarningWhole)
         std::string expected;
         for (std::uint64_t line = 999990; line < 1000050; ++line) {
             write_warning(warnings.get(), name.data(), name.size(), line, message);
-            expected += name + ":" + std::to_string(line) + ": no number in the latitude field\n";
+            expected += name + ":" + std::to_string(line) + ": not a record: no number in the latitude field\n";
         }
         ASSERT_TRUE(flush_output(warnings.get()));
         std::string joined;

@@ -166,31 +166,31 @@ check "text after column 20 makes no record" '3351.1234,15112.3456XY\n' "$row" "
 check "a megabyte line is one record" "3351.1234,15112.3456$(printf '%*s' 1000000 '' | tr ' ' X)\n$record" \
     "$row$row" "" 0
 check "a short line does not see an earlier line" "3351.1234,15112.3456XY\n12\n" \
-    "$row-0.200000, 0.000000\n" "input.txt:2: no number in the longitude field\n" 0
-check "a line of 10 characters has an empty longitude" '3351.1234\n' '-33.852057, 0.000000\n' \
-    "input.txt:1: no number in the longitude field\n" 0
+    "$row" "input.txt:2: not a record: no number in the longitude field\n" 0
+check "a line of 10 characters has an empty longitude" '3351.1234\n' '' \
+    "input.txt:1: not a record: no number in the longitude field\n" 0
 check "blank lines are no records" "\n$record \t \n\n$record\n" "$row$row" "" 0
 check "CR LF reads as LF" '3351.1234,15112.3456\r\n12\r\n\r\n' \
-    "$row-0.200000, 0.000000\n" "input.txt:2: no number in the longitude field\n" 0
+    "$row" "input.txt:2: not a record: no number in the longitude field\n" 0
 check "a negative latitude comes out as its magnitude" '-3351.123,-15112.345\n' '33.852050, -151.205750\n' "" 0
 check "a zero latitude still has its minus sign" '0000.0000,00000.0000\n' '-0.000000, 0.000000\n' "" 0
-check "fields without a number warn, lines counted from 1" "\n$record"'Y\ninf       nan\n0x1A      0x1A\n' \
-    "$row-0.000000, 0.000000\n-0.000000, 0.000000\n-0.000000, 0.000000\n" \
-    "input.txt:3: no number in the latitude field\ninput.txt:3: no number in the longitude field\ninput.txt:4: no number in the latitude field\ninput.txt:4: no number in the longitude field\ninput.txt:5: more digits after the number in the latitude field\ninput.txt:5: more digits after the number in the longitude field\n" 0
-check "a number too large for a double is no number" '1e999     1e400\n' '-0.000000, 0.000000\n' \
-    "input.txt:1: no number in the latitude field\ninput.txt:1: no number in the longitude field\n" 0
+check "lines without a number make no row, lines counted from 1" "\n$record"'Y\ninf       nan\n0x1A      0x1A\n' \
+    "$row" \
+    "input.txt:3: not a record: no number in the latitude field\ninput.txt:4: not a record: no number in the latitude field\ninput.txt:5: not a record: more digits after the number in the latitude field\n" 0
+check "a number too large for a double is no number" '1e999     1e400\n' '' \
+    "input.txt:1: not a record: no number in the latitude field\n" 0
 
 # Odd input.
-check "a file that ends inside a record" "$record"'3351.12' "$row-33.852000, 0.000000\n" \
-    "input.txt:2: no number in the longitude field\n" 0
+check "a file that ends inside a record" "$record"'3351.12' "$row" \
+    "input.txt:2: not a record: no number in the longitude field\n" 0
 check "binary junk and NUL bytes" '\000\001\3773351.1234,15112.3456\n3351.1234\00015112.3456\n\377\376\n' \
-    "-0.000000, 0.566667\n$row-0.000000, 0.000000\n" \
-    "input.txt:1: no number in the latitude field\ninput.txt:1: more digits after the number in the longitude field\ninput.txt:3: no number in the latitude field\ninput.txt:3: no number in the longitude field\n" 0
-check "long digit strings" '99999999999999999999999999\n' '-100000000.650000, 1000000000.650000\n' \
-    "input.txt:1: the longitude runs past column 20\n" 0
+    "$row" \
+    "input.txt:1: not a record: no number in the latitude field\ninput.txt:3: not a record: no number in the latitude field\n" 0
+check "long digit strings" '99999999999999999999999999\n' '' \
+    "input.txt:1: not a record: the longitude runs past column 20\n" 0
 check "huge exponents" '1e99999999-1e-9999999\n1e20      1e21\n' \
-    '-0.000000, 0.000000\n-1000000000000000000.000000, 10000000000000000000.000000\n' \
-    "input.txt:1: no number in the latitude field\n" 0
+    '-1000000000000000000.000000, 10000000000000000000.000000\n' \
+    "input.txt:1: not a record: no number in the latitude field\n" 0
 
 # A receiver's log: a byte-order mark as some editors write it, CR LF, a
 # GGA and RMC of one fix (one row), a sentence of another type, a record
@@ -200,11 +200,10 @@ check "NMEA sentences beside a record, after a byte-order mark" \
     '\357\273\277$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\r\n$GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W*6A\r\n$GPGSV,1,1,01,03,03,111,00*7F\r\n3351.1234,15112.3456\r\n$GNGLL,3351.1234,S,07012.3456,W,123520,A*3C\r\n$GPGGA,123521,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*00\r\n$GPGGA,123522,4807.0' \
     '48.117300, 11.516667\n-33.852057, 151.205760\n-33.852057, -70.205760\n' \
     "input.txt:6: wrong checksum\ninput.txt:7: sentence cut short\n" 0
-check "a line that misses the columns warns" '3351.12,15112.34\n' '-33.852000, 1.205667\n' \
-    "input.txt:1: more digits after the number in the latitude field\n" 0
+check "a line that misses the columns is read as two numbers" '3351.12,15112.34\n' '-33.852000, 151.205667\n' "" 0
 
-check "a Ctrl-Z byte does not end the input" "$record"'\032\n'"$record" "$row-0.000000, 0.000000\n$row" \
-    "input.txt:2: no number in the latitude field\ninput.txt:2: no number in the longitude field\n" 0
+check "a Ctrl-Z byte does not end the input" "$record"'\032\n'"$record" "$row$row" \
+    "input.txt:2: not a record: no number in the latitude field\n" 0
 
 # Failures.
 check "no input.txt" NONE "" "Error opening file: No such file or directory\n" 1
@@ -227,13 +226,13 @@ fi
 # byte show that it is read as bytes on every platform.
 header='latitude, longitude\n'
 input_rows='-48.117300, 11.516667\n'
-log_rows="$row-0.200000, 0.000000\n"
-log_warnings='log.txt:2: no number in the longitude field\n'
-data_rows='-0.000500, 0.000005\n-0.000000, 0.000000\n'
-data_warnings='data/log.txt:2: no number in the latitude field\ndata/log.txt:2: no number in the longitude field\n'
+log_rows="$row"
+log_warnings='log.txt:2: not a record: no number in the longitude field\n'
+data_rows='-0.000500, 0.000005\n'
+data_warnings='data/log.txt:2: not a record: no number in the latitude field\n'
 odd_rows='-0.000000, 1.125003\n'
-stdin_rows="$row-0.000000, 0.000000\n"
-stdin_warnings='(standard input):2: no number in the latitude field\n(standard input):2: no number in the longitude field\n'
+stdin_rows="$row"
+stdin_warnings='(standard input):2: not a record: no number in the latitude field\n'
 try_help="Try 'parse_gps_longlat --help' for more information.\n"
 
 prepare_named() {
@@ -319,12 +318,13 @@ fi
 prepare '3351.1234\n'
 (cd "$scratch/run" && launch >../stdout 2>/dev/full); status=$?
 warnings_lost_status_1() {
-    cmp -s <(expected_text 'latitude, longitude\n-33.852057, 0.000000\n') "$scratch/stdout" && [[ $status == 1 ]]
+    cmp -s <(expected_text 'latitude, longitude\n') "$scratch/stdout" && [[ $status == 1 ]]
 }
 tally "standard error on /dev/full" warnings_lost_status_1
 
-# A 1 GiB line without a newline, fed through a pipe so that it never lands
-# on disk: one record, and memory stays small.
+# A 1 GiB line of digits, fed through a pipe so that it never lands on disk:
+# not a record (its longitude runs on), the record after it read, and memory
+# stays small.
 if $under_node; then
     skip "a 1 GiB line" "Node.js cannot read a pipe at a position"
 elif [[ -x /usr/bin/time ]]; then
@@ -338,8 +338,8 @@ elif [[ -x /usr/bin/time ]]; then
     memory_bounded=true
     [[ -n ${MEMORY_UNBOUNDED:-} || ${#launcher[@]} -gt 0 ]] && memory_bounded=false
     one_record_in_little_memory() {
-        cmp -s <(expected_text 'latitude, longitude\n-77777778.283333, 777777778.283333\n-33.852057, 151.205760\n') \
-            "$scratch/stdout" && [[ $(tr -d '\r' <"$scratch/stderr") == "input.txt:1: the longitude runs past column 20" ]] \
+        cmp -s <(expected_text 'latitude, longitude\n-33.852057, 151.205760\n') "$scratch/stdout" \
+            && [[ $(tr -d '\r' <"$scratch/stderr") == "input.txt:1: not a record: the longitude runs past column 20" ]] \
             && [[ $status == 0 ]] \
             && { ! $memory_bounded || [[ $peak_kib -lt 8192 ]]; }
     }

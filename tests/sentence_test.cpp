@@ -1,6 +1,7 @@
-// NMEA 0183 sentences through the record path: one table of inputs, each with
-// the rows and warnings it must give, run whole and again handed over in
-// small pieces, so that every sentence straddles the reader's block ends.
+// NMEA 0183 sentences through the whole conversion: one table of inputs,
+// each with the rows and warnings it must give, run whole and again handed
+// over in small pieces, so that every sentence straddles the reader's block
+// ends.
 // The expected degrees come from the plain rule of reference_rule.h where
 // the values are not the known examples.
 #include "parse_gps_longlat/parse_gps_longlat.h"
@@ -138,6 +139,26 @@ std::vector<sentence_case> sentence_cases()
 
         // No fix: no row, no warning.
         {"GGA of quality 0", sentence("GPGGA,123519,4807.038,N,01131.000,E,0,00,99.9,,M,,M,,") + "\r\n", "", ""},
+        {"GGA of quality 7, manual input",
+         sentence("GPGGA,123519,4807.038,N,01131.000,E,7,08,0.9,545.4,M,,M,,") + "\r\n", "", ""},
+        {"GGA of quality 8, the simulator",
+         sentence("GPGGA,123519,4807.038,N,01131.000,E,8,08,0.9,545.4,M,,M,,") + "\r\n", "", ""},
+        {"GGA of quality 12", sentence("GPGGA,123519,4807.038,N,01131.000,E,12,08,0.9,545.4,M,,M,,") + "\r\n", "", ""},
+        {"RMC of status A and mode A", sentence("GPRMC,123519,A,4807.038,N,01131.000,E,,,230394,,,A") + "\r\n", munich,
+         ""},
+        {"RMC of mode S, the simulator", sentence("GPRMC,123519,A,4807.038,N,01131.000,E,,,230394,,,S") + "\r\n", "",
+         ""},
+        {"RMC of mode N, not valid", sentence("GPRMC,123519,A,4807.038,N,01131.000,E,,,230394,,,N") + "\r\n", "", ""},
+        {"RMC of mode M, manual", sentence("GPRMC,123519,A,4807.038,N,01131.000,E,,,230394,,,M,V") + "\r\n", "", ""},
+        {"RMC of an empty mode", sentence("GPRMC,123519,A,4807.038,N,01131.000,E,,,230394,,,") + "\r\n", munich, ""},
+        {"RMC of an empty status", sentence("GPRMC,123519,,4807.038,N,01131.000,E,,,230394,,") + "\r\n", "", ""},
+        {"GLL of status N", sentence("GPGLL,4916.45,N,12311.12,W,014413.076,N,V") + "\r\n", "", ""},
+        {"GLL of mode S", sentence("GPGLL,4916.45,N,12311.12,W,225444,A,S") + "\r\n", "", ""},
+        {"GLL of mode D", sentence("GPGLL,4916.45,N,12311.12,W,225444,A,D") + "\r\n",
+         row("4916.45", "N", "12311.12", "W"), ""},
+        {"GNS of modes N and S only", sentence("GNGNS,014035.00,4332.69262,S,17235.48549,E,NS,00") + "\r\n", "", ""},
+        {"GNS of mode E, dead reckoning", sentence("GNGNS,014035.00,4332.69262,S,17235.48549,E,NE,00") + "\r\n",
+         row("4332.69262", "S", "17235.48549", "E"), ""},
         {"GGA of empty quality", sentence("GPGGA,123519,4807.038,N,01131.000,E,,,,,,,,,") + "\r\n", "", ""},
         {"GGA of six fields, the quality empty", sentence("GPGGA,123519,4807.038,N,01131.000,E,") + "\r\n", "", ""},
         {"GGA before the first fix", sentence("GPGGA,,,,,,0,00,99.99,,,,,,") + "\r\n", "", ""},
@@ -200,9 +221,36 @@ std::vector<sentence_case> sentence_cases()
              + wrong_sentence("GPGSV,3,1,11") + "\r\n" + "!AIVDM,1,1,,B,177KQJ5000G?tO`K>RA1wUbN0TKH,0*5C\r\n" + "!"
              + sydney_record + "\r\n" + "$" + sydney_record + "\r\n" + "$\r\n" + "$GPGSV,3,1,1",
          "", ""},
-        {"a blank before '$' makes a record", " " + gga_line + "\r\n", record_row(" " + gga_line),
-         warning(1, "no number in the latitude field")
-             + warning(1, "more digits after the number in the longitude field")},
+        {"a comment line", "# Name: a receiver\r\n# " + gga_line + "\r\n" + gga_line + "\r\n", munich, ""},
+
+        // Where a sentence starts: at the first '$' of a position head in the
+        // line's first 4096 bytes, whatever comes before it.
+        {"a blank before '$'", " " + gga_line + "\r\n", munich, ""},
+        {"binary bytes before '$'", std::string("\xb5\x62\x01\x07\x00", 5) + "\x92\xff" + gga_line + "\r\n", munich,
+         ""},
+        {"a doubled '$'", "$" + gga_line + "\r\n$" + sentence(rmc_body) + "\r\n", munich, ""},
+        {"a sentence after another type on one line", sentence("GPGSV,2,1,08,01,40,083,46") + gga_line + "\r\n", munich,
+         ""},
+        {"a position head that ends past the first 4096 bytes is another sentence",
+         std::string(4092, 'x') + gga_line + "\r\n", "", ""},
+        {"a '$' at the head's last byte is a record's text", std::string(4095, 'x') + gga_line + "\r\n", "",
+         warning(1, "not a record: no number in the latitude field")},
+        {"a position head that ends at byte 4096", std::string(4089, 'x') + gga_line + "\r\n", "",
+         warning(1, "malformed GGA sentence")},
+        {"another type after text", "3351.1234$GPGSV,2,1,08\r\n", "", ""},
+        {"a '$' and a digit is a record's text", "3351.1234$15112.3456\r\n", record_row("3351.1234$15112.3456"), ""},
+        {"a fragment of a split sentence", "4.4343,N,01025.5386,E,200002,A,D*48\r\n", "",
+         warning(1, "not a record: more digits after the number in the latitude field")},
+
+        // Without a checksum once one has been seen.
+        {"a log that loses its checksums", gga_line + "\r\n" + "$GPRMC,123520,A,4807.038,N,01131.000,E,,,230394,,\r\n",
+         munich, warning(2, "no checksum")},
+        {"a wrong checksum is a checksum seen", "$" + gga_body + "*48\r\n$GPGLL,4916.45,N,12311.12,W,225444,A\r\n", "",
+         warning(1, "wrong checksum") + warning(2, "no checksum")},
+        {"cut short, whatever came before", gga_line + "\r\n$GPRMC,123520,A,4807.038,N", munich,
+         warning(2, "sentence cut short")},
+        {"no checksum anywhere", "$GPGGA,123519,4807.038,N,01131.000,E,1\r\n$GPGLL,4916.45,N,12311.12,W,225444,A\r\n",
+         munich + row("4916.45", "N", "12311.12", "W"), ""},
 
         // One row per fix.
         {"GGA and RMC of one fix", gga_line + "\r\n" + sentence(rmc_body) + "\r\n", munich, ""},
@@ -214,11 +262,32 @@ std::vector<sentence_case> sentence_cases()
         {"another time", gga_line + "\r\n" + sentence("GPRMC,123520,A,4807.038,N,01131.000,E,,,,,") + "\r\n",
          munich + munich, ""},
         {"the same time written otherwise",
-         gga_line + "\r\n" + sentence("GPRMC,123519.00,A,4807.038,N,01131.000,E,,,,,") + "\r\n", munich + munich, ""},
-        {"another value", gga_line + "\r\n" + sentence("GPRMC,123519,A,4807.038,N,01131.001,E,,,,,") + "\r\n",
-         munich + row("4807.038", "N", "01131.001", "E"), ""},
-        {"values that differ in their sign only",
+         gga_line + "\r\n" + sentence("GPRMC,123519.00,A,4807.038,N,01131.000,E,,,,,") + "\r\n", munich, ""},
+        {"times with more decimals and zeros",
+         sentence("GPRMC,130712.50,A,3351.1234,S,15112.3456,E,,,,,") + "\r\n"
+             + sentence("GPGGA,130712.5,3351.12345,S,15112.34561,E,1") + "\r\n"
+             + sentence("GPGLL,3351.1234,S,15112.3456,E,130712.500,A") + "\r\n"
+             + sentence("GPGGA,130713,3351.1234,S,15112.3456,E,1") + "\r\n"
+             + sentence("GPRMC,130713.0,A,3351.12,S,15112.34,E,,,,,") + "\r\n",
+         row("3351.12345", "S", "15112.34561", "E") + sydney, ""},
+        {"a time's zeros before the point are its own",
+         sentence("GPGGA,130710,3351.1234,S,15112.3456,E,1") + "\r\n"
+             + sentence("GPGGA,13071,3351.1234,S,15112.3456,E,1") + "\r\n",
+         sydney + sydney, ""},
+        {"another value, one fix: its GGA's",
+         sentence("GPRMC,123519,A,4807.038,N,01131.001,E,,,,,") + "\r\n" + gga_line + "\r\n", munich, ""},
+        {"GNS before RMC and GLL, the first of each type",
+         sentence("GPGLL,4807.001,N,01131.000,E,123519,A") + "\r\n"
+             + sentence("GPRMC,123519,A,4807.002,N,01131.000,E,,,,,") + "\r\n"
+             + sentence("GNGNS,123519,4807.003,N,01131.000,E,AA") + "\r\n"
+             + sentence("GNGNS,123519,4807.004,N,01131.000,E,AA") + "\r\n",
+         row("4807.003", "N", "01131.000", "E"), ""},
+        {"values that differ in their sign only, one fix",
          sentence("GPGGA,5,0000.000018,N,00001.000,E,1") + "\r\n" + sentence("GPRMC,5,A,0000.000018,S,00001.000,E")
+             + "\r\n",
+         row("0000.000018", "N", "00001.000", "E"), ""},
+        {"values that differ in their sign only, without times",
+         sentence("GPGGA,,0000.000018,N,00001.000,E,1") + "\r\n" + sentence("GPRMC,,A,0000.000018,S,00001.000,E")
              + "\r\n",
          row("0000.000018", "N", "00001.000", "E") + row("0000.000018", "S", "00001.000", "E"), ""},
         {"a fixed-column row between", gga_line + "\r\n" + "4807.0380,01131.0000\r\n" + sentence(rmc_body) + "\r\n",
@@ -258,10 +327,9 @@ std::vector<sentence_case> sentence_cases()
          sydney + sydney + sydney + munich + "-48.117300, 11.516667\n", ""},
         {"a byte-order mark before a sentence", "\xEF\xBB\xBF" + gga_line + "\r\n", munich, ""},
         {"a byte-order mark before a record", "\xEF\xBB\xBF" + sydney_record + "\r\n", sydney, ""},
-        {"a byte-order mark on the second line is text", gga_line + "\r\n\xEF\xBB\xBF" + gga_line + "\r\n",
-         munich + record_row("\xEF\xBB\xBF" + gga_line),
-         warning(2, "no number in the latitude field")
-             + warning(2, "more digits after the number in the longitude field")},
+        {"a byte-order mark on the second line is text before a sentence",
+         gga_line + "\r\n\xEF\xBB\xBF" + sentence("GPGGA,123520,4807.038,N,01131.000,E,1") + "\r\n", munich + munich,
+         ""},
 
         // Long lines: the checksum must lie in the first 4096 bytes.
         {"a checksum ending at byte 4096 of a longer line", sentence(long_body(4093)) + std::string(1000, 'x') + "\r\n",

@@ -17,10 +17,9 @@
 //     const output_result written = finish_report(c);
 //     destroy_converter(c);
 //
-// The arithmetic runs in 80-bit extended precision, rounded once; a program
-// that compiles code of its own into the same functions must keep the
-// compiler from fusing multiplications and additions (-ffp-contract=off),
-// which the CMake package's target passes on.
+// The arithmetic runs in 80-bit extended precision, rounded once. The
+// library's own code must be compiled without fused multiply-adds
+// (-ffp-contract=off), which its CMake target carries and passes on.
 #pragma once
 
 #include <cstddef>
@@ -51,10 +50,9 @@ struct byte_sink {
 // Told of the rows and the warnings as they are written, for a caller that
 // follows the conversion (the web page counts and plots with it).
 struct listener {
-    // The rows just written, in the report's order: for each, whether a
-    // warning came with it. Called after the rows are in the report's
-    // buffer, and before any block that follows them is handed on.
-    void (*rows_made)(void* context, const bool* warned, int count);
+    // The count of rows just written. Called after the rows are in the
+    // report's buffer, and before any block that follows them is handed on.
+    void (*rows_made)(void* context, int count);
     // A warning just written to the warnings' buffer: its line, and its text
     // after "<name>:<line>: ".
     void (*warning_made)(void* context, std::uint64_t line_number, const char* text, std::size_t length);
@@ -80,13 +78,19 @@ void destroy_converter(converter* c);
 void begin_report(converter* c);
 
 struct input_result {
-    bool read_failed;    // a read returned -1: the rows before it are written
-    int read_errno;      // its errno
+    bool read_failed; // reading failed: the rows before it are written
+    int read_errno;   // the errno of a failed read
+    // Why, where it was no read that failed but the input's bytes: "damaged
+    // gzip data", or "compressed with zstd, which this program does not
+    // read; decompress it first"; else null, and read_errno says.
+    const char* failure;
     std::uint64_t lines; // lines of the input, counted from 1
 };
 
 // Reads the whole input and writes its rows and warnings, the warnings
-// naming input_name. Stops early when the report cannot be written.
+// naming input_name. A gzip input is decompressed as it is read (where the
+// library was built with zlib), and a UTF-16 one with a byte-order mark
+// decoded. Stops early when the report cannot be written.
 input_result convert_input(converter* c, byte_source input, const char* input_name);
 
 // Hands on the warnings gathered so far, as before a message that must

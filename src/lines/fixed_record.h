@@ -1,6 +1,13 @@
 // The fixed-column record: where its two fields lie on a line, what a full
-// line is, when a line is blank, which warnings a field gets, and how each
+// line is, when a line is blank, what misses the columns, the form of two
+// numbers and a separator that such a line may have instead, and how each
 // field's value is shown (every latitude reported south of the equator).
+//
+// A line whose columns read cleanly makes its row from them. One that misses
+// them (a field without a number, more digits or a sign after a field's
+// number in its columns, a longitude cut at the last column) makes its row
+// from its two numbers when the whole line is two numbers and a separator;
+// otherwise it is not a record: no row, and a warning with the first reason.
 #pragma once
 
 #include <cstddef>
@@ -78,12 +85,23 @@ struct field_reading {
     std::size_t end;
 };
 
-// The field's warning, if it has one: no number, or a digit after the number
-// in its columns, the sign of a line whose fields are not in the columns.
-// False when it has none.
+// Why the field misses its columns, if it does: no number, or a digit or a
+// sign after the number in its columns, the mark of a line whose fields are
+// not in the columns (the sign begins the next number). False when it reads
+// cleanly.
 bool field_warning(const record_field_layout& layout, const field_text& field, const field_reading& reading,
                    warning* what);
 
 // Whether a longitude that fills its columns goes on in the column after
 // them: then its last digits were cut off.
 bool longitude_runs_past(const input_line& line, const field_reading& longitude);
+
+// The line read as two numbers and a separator, the whole line: optional
+// blanks or tabs; the latitude, an optional sign, one or more digits, a
+// point and one or more digits; a comma with optional blanks or tabs on
+// either side, one or more blanks or tabs, or nothing before a longitude
+// that begins with its sign; the longitude in the same form; optional blanks
+// or tabs. The form is strict, so that pieces of split sentences and other
+// comma-separated data never pass for positions. Stores the two numbers'
+// texts; false for a line of any other form, or longer than its head.
+bool read_two_numbers(const input_line& line, field_text* latitude, field_text* longitude);

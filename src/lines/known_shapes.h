@@ -6,19 +6,22 @@
 // Most files repeat a few line shapes: the same columns hold digits, the
 // same bytes hold the points, signs, separators and the line end. Once a
 // full line (see fixed_record.h) has been read field by field, both its
-// fields were usual and neither warned, its shape is kept (learn_shape):
+// fields were usual and its columns read cleanly, its shape is kept
+// (learn_shape):
 // the line with every digit made '0' (its pattern), and for each field where
 // its digits go. A later line that has a digit wherever the pattern has one
 // and the pattern's very bytes elsewhere has fields of the same shapes: its
 // digits are read at those places, both fields together, with no search for
 // the line end and no look at the fields' parts (take_known_records). That
 // reads 188 million lines a second, against 53 million field by field in
-// vectors, and took the usual track from 0.35 s to 0.25 s (measured in
-// bench/).
+// vectors (micro_benchmark), and took the usual track from 0.35 s to 0.25 s
+// (bench/README.md).
 //
-// A shape is learnt only from a line without a warning, so the bytes after
-// each field's number are no digits in the pattern, and no line read by its
-// shape needs a warning either.
+// A shape is learnt only from a line whose columns read cleanly, so the
+// bytes after each field's number are neither digits nor signs in the
+// pattern, and every line read by its shape reads cleanly too. Nor does the
+// pattern hold a '$' that begins a sentence, a '#' or a '!' in front: such a
+// line is no record, and a line of its shape would be none either.
 #pragma once
 
 #include <cassert>
@@ -145,7 +148,6 @@ VECTOR_CODE inline void add_known_row(row_batch* batch, int row, const record_nu
     const int zero = _mm_movemask_epi8(_mm_cmpeq_epi32(read.lanes, _mm_setzero_si128()));
     __m128i parts = read.lanes;
     batch->whole_row[row] = round_minutes_in_vectors(&parts);
-    batch->warned[row] = false;
     if (batch->whole_row[row]) {
         rounded_row* rounded = &batch->rows[row];
         _mm_storeu_si128(reinterpret_cast<__m128i*>(rounded->parts), parts);
@@ -248,8 +250,8 @@ VECTOR_CODE inline int take_known_records(const known_shapes& shapes, line_reade
 }
 
 // Keeps the shape of the line, just read field by field: both its fields
-// were usual, of the shapes given, and neither warned. A line that is not a
-// full line, whole in the reader's block, is left alone.
+// were usual, of the shapes given, and its columns read cleanly. A line that
+// is not a full line, whole in the reader's block, is left alone.
 VECTOR_CODE inline void learn_shape(known_shapes* shapes, const input_line& line, const usual_field_shape& latitude,
                                     const usual_field_shape& longitude)
 {

@@ -1,32 +1,32 @@
-// What kind a line is, which decides what it gives: a sentence of NMEA 0183
-// (a row where it is a position sentence with a fix, see nmea_sentence.h),
-// an encapsulated sentence (AIS: nothing), a blank line (nothing), or a
-// fixed-column record (a row, see fixed_record.h).
+// What kind a line is, which decides what it gives, in this order:
+// - a comment: it begins with '#'; nothing;
+// - an encapsulated sentence (AIS): it begins with '!'; nothing;
+// - a position sentence: at the first '$' of the line's head followed by a
+//   position head (nmea_sentence.h); whatever comes before that '$' is no
+//   part of it;
+// - another sentence: the line begins with '$', or a '$' in its head is
+//   followed by an upper-case letter; nothing;
+// - a blank line: its record columns hold only white space; nothing;
+// - otherwise a fixed-column record (fixed_record.h).
 #pragma once
 
+#include <cstddef>
+
 #include "io/line_reader.h"
-#include "lines/fixed_record.h"
 
-enum class line_kind { sentence, encapsulated, blank, record };
+enum class line_kind { comment, encapsulated, position_sentence, other_sentence, blank, record };
 
-// A line that begins with this is a sentence, never a record.
-constexpr char sentence_start = '$';
-// A line that begins with this is an encapsulated sentence.
-constexpr char encapsulated_start = '!';
+struct line_class {
+    line_kind kind;
+    std::size_t sentence_start; // a position sentence's '$', from the line's start
+};
 
-inline line_kind kind_of(const input_line& line)
-{
-    if (line.length > 0 && line.text[0] == sentence_start)
-        return line_kind::sentence;
-    if (line.length > 0 && line.text[0] == encapsulated_start)
-        return line_kind::encapsulated;
-    return is_blank(line) ? line_kind::blank : line_kind::record;
-}
+line_class classify(const input_line& line);
 
-// Whether the unread input at text, of available bytes, may begin a record:
-// a line that begins with sentence_start never does, and a log of sentences
-// need not try its lines for the records of a known shape.
+// Whether the unread input at text, of available bytes, may begin a record
+// line: a line that begins with '$', '#' or '!' never does, and a log of
+// sentences need not try its lines for the records of a known shape.
 inline bool may_begin_record(const char* text, std::size_t available)
 {
-    return available == 0 || text[0] != sentence_start;
+    return available == 0 || (text[0] != '$' && text[0] != '#' && text[0] != '!');
 }

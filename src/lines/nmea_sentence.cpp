@@ -10,13 +10,15 @@
 
 namespace {
 
-// What says that a sentence has a fix: GGA's quality ("0" or empty: none),
-// the status of RMC and GLL ("V": void), GNS's mode (empty or all "N").
+// What says that a sentence has a measured fix: GGA's quality (1 to 6; 0 is
+// none, 7 manual input, 8 the simulator), the status of RMC and GLL ("A";
+// "V" is void), GNS's mode (at least one system in a mode with a fix).
 enum class fix_rule { quality, status, mode };
 
 // Each position sentence's fields, numbered from 1 after the type; 0 where
 // the type has no such field. A GLL may end after its longitude's
-// hemisphere: its time and status may be missing.
+// hemisphere: its time and status may be missing. The mode indicator of RMC
+// and GLL, where a sentence has one, says whether the fix is measured too.
 struct sentence_layout {
     char name[4];
     warning malformed;
@@ -26,23 +28,21 @@ struct sentence_layout {
     int longitude;
     int longitude_hemisphere;
     fix_rule rule;
-    int fix; // the field fix_rule reads
+    int fix;  // the field fix_rule reads
+    int mode; // the mode indicator, for the types that have one beside the fix
     int fewest_fields;
 };
 
 // clang-format off
 constexpr sentence_layout layouts[sentence_type_count] = {
-    // name   malformed               time lat N/S lon E/W  fix rule           fix  fewest
-    {"GGA",   warning::malformed_gga, 1,   2,  3,  4,  5,   fix_rule::quality, 6,   6},
-    {"RMC",   warning::malformed_rmc, 1,   3,  4,  5,  6,   fix_rule::status,  2,   6},
-    {"GLL",   warning::malformed_gll, 5,   1,  2,  3,  4,   fix_rule::status,  6,   4},
-    {"GNS",   warning::malformed_gns, 1,   2,  3,  4,  5,   fix_rule::mode,    6,   6},
+    // name   malformed               time lat N/S lon E/W  fix rule           fix  mode fewest
+    {"GGA",   warning::malformed_gga, 1,   2,  3,  4,  5,   fix_rule::quality, 6,   0,   6},
+    {"RMC",   warning::malformed_rmc, 1,   3,  4,  5,  6,   fix_rule::status,  2,   12,  6},
+    {"GLL",   warning::malformed_gll, 5,   1,  2,  3,  4,   fix_rule::status,  6,   7,   4},
+    {"GNS",   warning::malformed_gns, 1,   2,  3,  4,  5,   fix_rule::mode,    6,   0,   6},
 };
 // clang-format on
-constexpr int most_fields_read = 6;
-
-// "$", a talker of two bytes, the type and a comma: "$GPGGA,".
-constexpr std::size_t sentence_head_length = 7;
+constexpr int most_fields_read = 12;
 
 int hex_value(char c)
 {
@@ -55,11 +55,11 @@ int hex_value(char c)
     return -1;
 }
 
-// The type of a position sentence, from the line's head; false for any other
-// sentence. A talker that begins with 'P' is a maker's own sentence.
-bool position_type(const char* text, std::size_t length, sentence_type* type)
+// The type of the position sentence whose head is at text; false for any
+// other bytes.
+bool position_type(const char* text, sentence_type* type)
 {
-    if (length < sentence_head_length || text[1] == 'P' || text[sentence_head_length - 1] != ',')
+    if (text[0] != '$' || text[1] == 'P' || text[position_head_length - 1] != ',')
         return false;
     for (int i = 0; i < sentence_type_count; ++i) {
         if (text[3] == layouts[i].name[0] && text[4] == layouts[i].name[1] && text[5] == layouts[i].name[2]) {
@@ -111,7 +111,7 @@ sentence_scan scan_sentence(const char* text, std::size_t head)
     scan.checksum = static_cast<unsigned>(lanes & 0xff);
 
     scan.commas = 0;
-    for (std::size_t at = sentence_head_length - 1; at < scan.data_end && scan.commas <= most_fields_read; at += 8) {
+    for (std::size_t at = position_head_length - 1; at < scan.data_end && scan.commas <= most_fields_read; at += 8) {
         std::uint64_t commas = zero_flags(word_before(text, at, scan.data_end) ^ repeated(','));
         for (; commas != 0 && scan.commas <= most_fields_read; commas &= commas - 1)
             scan.comma[scan.commas++] = at + static_cast<std::size_t>(first_flagged_byte(commas));
@@ -146,16 +146,17 @@ bool is_hemisphere(field_text field, char positive, char negative)
     return field.length == 1 && (field.text[0] == positive || field.text[0] == negative);
 }
 
-bool has_fix(const sentence_layout& layout, field_text fix)
+bool has_fix(const sentence_layout& layout, field_text fix, bool fix_present)
 {
     switch (layout.rule) {
     case fix_rule::quality:
-        return !(fix.length == 0 || (fix.length == 1 && fix.text[0] == '0'));
+        return fix.length == 1 && fix.text[0] >= '1' && fix.text[0] <= '6';
     case fix_rule::status:
-        return !(fix.length == 1 && fix.text[0] == 'V');
+        // A GLL of the first versions has no status: it is taken.
+        return !fix_present || (fix.length == 1 && fix.text[0] == 'A');
     case fix_rule::mode:
         for (std::size_t i = 0; i < fix.length; ++i) {
-            if (fix.text[i] != 'N')
+            if (std::memchr("ADPRFE", fix.text[i], 6) != nullptr)
                 return true;
         }
         return false;
@@ -163,27 +164,42 @@ bool has_fix(const sentence_layout& layout, field_text fix)
     return false;
 }
 
+// A mode indicator that says the fix is not measured: not valid, the
+// simulator, or manual input.
+bool mode_denies_fix(field_text mode)
+{
+    return mode.length > 0 && (mode.text[0] == 'N' || mode.text[0] == 'S' || mode.text[0] == 'M');
+}
+
 } // namespace
+
+bool is_position_head(const char* text)
+{
+    sentence_type type;
+    return position_type(text, &type);
+}
 
 warning malformed_warning(sentence_type type)
 {
     return layouts[static_cast<int>(type)].malformed;
 }
 
-sentence_verdict read_sentence(const input_line& line, sentence_position* position)
+sentence_verdict read_sentence(const input_line& line, std::size_t start, bool checksums_seen,
+                               sentence_position* position)
 {
-    sentence_type type;
-    if (!position_type(line.text, line.length, &type))
-        return sentence_verdict::no_position;
+    const char* const text = line.text + start;
+    sentence_type type = sentence_type::gga; // a head's, which start has
+    position_type(text, &type);
     position->type = type;
     const sentence_layout& layout = layouts[static_cast<int>(type)];
 
     // The checksum and all before it must lie in the line's head, which is
     // all a line longer than its head offers.
-    const std::size_t head = line.length < longest_line_head ? line.length : longest_line_head;
-    const sentence_scan scan = scan_sentence(line.text, head);
+    const std::size_t head = (line.length < longest_line_head ? line.length : longest_line_head) - start;
+    const sentence_scan scan = scan_sentence(text, head);
+    position->had_star = scan.has_star;
     if (scan.has_star) {
-        const char* const star = line.text + scan.data_end;
+        const char* const star = text + scan.data_end;
         if (scan.data_end + 2 >= head) {
             if (line.full_length > longest_line_head)
                 return sentence_verdict::malformed;
@@ -198,6 +214,8 @@ sentence_verdict read_sentence(const input_line& line, sentence_position* positi
             return sentence_verdict::malformed;
         if (!line.ended)
             return sentence_verdict::cut_short;
+        if (checksums_seen)
+            return sentence_verdict::no_checksum;
     }
 
     // The fields the layouts name: field n runs from the comma before it to
@@ -208,16 +226,17 @@ sentence_verdict read_sentence(const input_line& line, sentence_position* positi
         return sentence_verdict::malformed;
     const auto field = [&](int number) -> field_text {
         if (number == 0 || number > count)
-            return {line.text, 0};
-        const std::size_t start = scan.comma[number - 1] + 1;
+            return {text, 0};
+        const std::size_t first = scan.comma[number - 1] + 1;
         const std::size_t end = number < scan.commas ? scan.comma[number] : scan.data_end;
-        return {line.text + start, end - start};
+        return {text + first, end - first};
     };
 
     const field_text latitude = field(layout.latitude);
     const field_text longitude = field(layout.longitude);
-    if (!has_fix(layout, field(layout.fix)) || latitude.length == 0 || longitude.length == 0)
-        return sentence_verdict::no_position;
+    if (!has_fix(layout, field(layout.fix), layout.fix <= count) || mode_denies_fix(field(layout.mode))
+        || latitude.length == 0 || longitude.length == 0)
+        return sentence_verdict::no_fix;
 
     const field_text north_south = field(layout.latitude_hemisphere);
     const field_text east_west = field(layout.longitude_hemisphere);

@@ -1,7 +1,6 @@
-// The position sentences of NMEA 0183: which sentences carry a position,
-// their checksum, their fix and where their fields are, each type's layout a
-// row of one table. Converting their numbers is the same as a fixed-column
-// field's.
+// The position sentences of NMEA 0183: where one starts on a line, its
+// checksum, its fix and where its fields are, each type's layout a row of
+// one table. Converting their numbers is the same as a fixed-column field's.
 #pragma once
 
 #include <cstddef>
@@ -12,13 +11,22 @@
 enum class sentence_type { gga, rmc, gll, gns };
 constexpr int sentence_type_count = 4;
 
+// "$", a talker of two bytes, the type and a comma: "$GPGGA,".
+constexpr std::size_t position_head_length = 7;
+
+// Whether the bytes at text (position_head_length of them) are the head of
+// a position sentence: '$', a talker whose first byte is not 'P' (a maker's
+// own sentence), GGA, RMC, GLL or GNS, and a comma.
+bool is_position_head(const char* text);
+
 // The warning of a malformed sentence of the type: "malformed GGA sentence".
 warning malformed_warning(sentence_type type);
 
 enum class sentence_verdict {
-    no_position,    // not a position sentence, or one without a fix: no row and no warning
+    no_fix,         // a sentence without a measured fix: no row and no warning
     position,       // a fix: the fields are in the sentence_position
     wrong_checksum, // a checksum that is wrong or cannot be read
+    no_checksum,    // no checksum, where earlier sentences of the input had one
     cut_short,      // a last line without a newline and without a checksum
     malformed,      // too few fields, or a position field of the wrong form
 };
@@ -28,6 +36,7 @@ enum class sentence_verdict {
 // are finite as doubles.
 struct sentence_position {
     sentence_type type;
+    bool had_star; // whether the sentence has a '*', for every verdict
     field_text latitude;
     field_text longitude;
     bool south;
@@ -35,6 +44,10 @@ struct sentence_position {
     field_text time; // empty where the sentence has none
 };
 
-// Reads the line, which begins with '$'. position->type is set for every
-// verdict but no_position.
-sentence_verdict read_sentence(const input_line& line, sentence_position* position);
+// Reads the position sentence that starts at byte start of the line, where
+// is_position_head holds. checksums_seen: whether an earlier position
+// sentence of the input had a '*'; a sentence without one is then taken no
+// more. The checks come in this order: the checksum (or its absence), the
+// number of fields, the fix, the fields' form.
+sentence_verdict read_sentence(const input_line& line, std::size_t start, bool checksums_seen,
+                               sentence_position* position);

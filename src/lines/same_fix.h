@@ -1,44 +1,105 @@
-// One row for each fix. Receivers write a GGA and an RMC sentence (and often
-// a GLL) for every fix, each with the fix's time and position: a sentence
-// that repeats the fix of the row before makes no row. It repeats it when
-// its time field's text and its converted position, signs included, are
-// those of the sentence that made that row; lines that make no row in
-// between do not matter, a record's row does.
+// What makes one fix, and so one row. Receivers write several sentences for
+// every fix (a GGA and an RMC, often a GLL or GNS), each with the fix's time.
+//
+// A fix is a run of position sentences that each pass every check and whose
+// time fields are not empty and equal, as times: their texts the same after
+// dropping trailing zeros after a point, and then a trailing point (130712,
+// 130712.0 and 130712.000 are one time). Lines that make no row do not
+// interrupt a run; a record's row does. The fix's row is the position of
+// its GGA if it has one, else of its GNS, else of its RMC, else of its GLL
+// (the first of that type in the run), written when the run ends: at a
+// position sentence of another time, at a record's row, or at the end of the
+// input.
+//
+// A sentence whose time field is empty makes a row of its own, unless the
+// row before it came from a sentence with an empty time and the same signed
+// position.
 #pragma once
 
 #include <cstddef>
 #include <cstring>
 
 #include "io/line_reader.h"
+#include "lines/nmea_sentence.h"
 #include "numbers/field_number.h"
 
-// The fix of the sentence that made the last row.
-struct last_fix {
-    bool valid; // false after a record's row, or before any row
-    std::size_t time_length;
-    char time[longest_line_head];
+// A sentence's position, converted.
+struct sentence_fix {
+    sentence_type type;
     field_number latitude;
     field_number longitude;
 };
 
-inline void forget_fix(last_fix* last)
+// The run of sentences of one time that is not written yet.
+struct fix_run {
+    bool open;
+    std::size_t time_length;
+    char time[longest_line_head]; // as compared: see same_time
+    sentence_fix fix;             // the position its row will have
+};
+
+// The row before, where it came from a sentence with an empty time.
+struct untimed_row {
+    bool last; // the row before came from such a sentence
+    sentence_fix fix;
+};
+
+// The time's text as times compare: without trailing zeros after a point,
+// and then without a trailing point.
+inline field_text comparable_time(field_text time)
 {
-    last->valid = false;
+    if (std::memchr(time.text, '.', time.length) == nullptr)
+        return time;
+    while (time.length > 0 && time.text[time.length - 1] == '0')
+        --time.length;
+    if (time.length > 0 && time.text[time.length - 1] == '.')
+        --time.length;
+    return time;
 }
 
-// Whether a sentence of this time and position repeats the last fix; if it
-// does not, it is the last fix from now on.
-inline bool repeats_last_fix(last_fix* last, field_text time, const field_number& latitude,
-                             const field_number& longitude)
+// Whether the sentence of that time belongs to the open run.
+inline bool joins_run(const fix_run& run, field_text time)
 {
-    const bool same_time = last->time_length == time.length && std::memcmp(last->time, time.text, time.length) == 0;
-    if (last->valid && same_time && converts_alike(last->latitude, latitude)
-        && converts_alike(last->longitude, longitude))
-        return true;
-    last->valid = true;
-    last->time_length = time.length;
-    std::memcpy(last->time, time.text, time.length);
-    last->latitude = latitude;
-    last->longitude = longitude;
-    return false;
+    const field_text compared = comparable_time(time);
+    return run.open && compared.length == run.time_length && std::memcmp(run.time, compared.text, compared.length) == 0;
+}
+
+// How the run's position is chosen: the types in order of preference.
+inline int preference(sentence_type type)
+{
+    switch (type) {
+    case sentence_type::gga:
+        return 0;
+    case sentence_type::gns:
+        return 1;
+    case sentence_type::rmc:
+        return 2;
+    case sentence_type::gll:
+        return 3;
+    }
+    return 3;
+}
+
+inline void start_run(fix_run* run, field_text time, const sentence_fix& fix)
+{
+    const field_text compared = comparable_time(time);
+    run->open = true;
+    run->time_length = compared.length;
+    std::memcpy(run->time, compared.text, compared.length);
+    run->fix = fix;
+}
+
+// A sentence of the run's time: its position is the run's where its type is
+// preferred to every one before it.
+inline void join_run(fix_run* run, const sentence_fix& fix)
+{
+    if (preference(fix.type) < preference(run->fix.type))
+        run->fix = fix;
+}
+
+// Whether a sentence with an empty time repeats the row before.
+inline bool repeats_untimed_row(const untimed_row& before, const sentence_fix& fix)
+{
+    return before.last && converts_alike(before.fix.latitude, fix.latitude)
+        && converts_alike(before.fix.longitude, fix.longitude);
 }

@@ -13,12 +13,13 @@ constexpr warning_text text(const char (&text)[size])
 
 // In the order of the enumeration.
 constexpr warning_text warning_texts[] = {
-    text("no number in the latitude field"),
-    text("no number in the longitude field"),
-    text("more digits after the number in the latitude field"),
-    text("more digits after the number in the longitude field"),
-    text("the longitude runs past column 20"),
+    text("not a record: no number in the latitude field"),
+    text("not a record: no number in the longitude field"),
+    text("not a record: more digits after the number in the latitude field"),
+    text("not a record: more digits after the number in the longitude field"),
+    text("not a record: the longitude runs past column 20"),
     text("wrong checksum"),
+    text("no checksum"),
     text("sentence cut short"),
     text("malformed GGA sentence"),
     text("malformed RMC sentence"),

@@ -7,9 +7,10 @@
 
 #include "output/output_buffer.h"
 
-// What a warning is about. A fixed-column record's field without a number,
-// or with more digits after its number in its columns; a longitude cut at
-// the record's last column; a position sentence that cannot be read.
+// What a warning is about. A line that is not a record, for the first reason
+// its columns give: a field without a number, or with more digits or a sign
+// after its number in its columns; a longitude cut at the record's last
+// column. A position sentence that cannot be read.
 enum class warning : int {
     latitude_without_number,
     longitude_without_number,
@@ -17,6 +18,7 @@ enum class warning : int {
     longitude_more_digits,
     longitude_past_last_column,
     wrong_checksum,
+    no_checksum,
     cut_short,
     malformed_gga,
     malformed_rmc,
