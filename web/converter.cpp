@@ -1,16 +1,14 @@
 // The web page's entry into the converter: the same library as the
 // program's (include/parse_gps_longlat/parse_gps_longlat.h), fed from the
 // worker's slices of the chosen file, writing the report and the warnings
-// back to it. On the way it tells the worker which
-// rows came with a warning, by their place in the report, so that the page
-// plots, measures and exports only the others; and it hears of each
-// warning, to count the input lines they name and the kinds of them.
-// It reads no row's text: the page's other workers read the report itself,
-// so that no rule of the conversion is written twice.
+// back to it. On the way it hears of each warning, to count the input lines
+// they name and the kinds of them. It reads no row's text: the page's other
+// workers read the report itself, so that no rule of the conversion is
+// written twice.
 //
 // The worker gives the module its imports (read_input, write_report,
-// write_warnings, rows_warned), calls convert, and reads the summary
-// through the summary_ functions.
+// write_warnings), calls convert, and reads the summary through the summary_
+// functions.
 //
 // What the two streams promise, which this file relies on and checks:
 // - the report is handed on in chunks of whole rows: the header, then rows,
@@ -51,9 +49,6 @@ __attribute__((import_module("env"), import_name("write_report"))) int write_rep
 // the warnings the page shows (all of them until shown_warnings are done).
 __attribute__((import_module("env"), import_name("write_warnings"))) int write_warnings(const char* data, int size,
                                                                                         int shown);
-// The report's rows, counted from 0 after the header, that came with a
-// warning, in increasing order, count of them at places.
-__attribute__((import_module("env"), import_name("rows_warned"))) void rows_warned(const double* places, int count);
 }
 
 namespace {
@@ -64,8 +59,6 @@ constexpr std::uint64_t shown_warnings = 1000;
 // has and room for more; any further ones are counted together.
 constexpr int most_kinds = 16;
 constexpr std::size_t longest_kind = 63;
-// Places of warned rows gathered before they are handed to the worker.
-constexpr int warned_batch = 4096;
 
 } // namespace
 
@@ -82,9 +75,9 @@ struct conversion_summary {
     std::uint64_t lines;
     std::uint64_t rows;
     std::uint64_t warnings;
-    std::uint64_t warned_rows;
     std::uint64_t warned_lines; // input lines named by one warning or more
     bool read_failed;
+    const char* read_failure; // the decoding's own words, where it said any
     bool report_cut_inside_a_row;
     bool warnings_cut_short;
     bool rows_told_late;
@@ -106,8 +99,6 @@ struct conversion {
     std::uint64_t shown_end;
     bool header_seen;
     std::uint64_t rows_told; // rows the listener has heard of
-    double warned[warned_batch];
-    int warned_count;
 };
 
 std::ptrdiff_t read_slice(void* /* context */, char* buffer, std::size_t capacity)
@@ -118,25 +109,9 @@ std::ptrdiff_t read_slice(void* /* context */, char* buffer, std::size_t capacit
     return count;
 }
 
-void hand_on_warned(conversion* state)
+void rows_made(void* context, int count)
 {
-    if (state->warned_count > 0)
-        rows_warned(state->warned, state->warned_count);
-    state->warned_count = 0;
-}
-
-void rows_made(void* context, const bool* warned, int count)
-{
-    auto* state = static_cast<conversion*>(context);
-    for (int i = 0; i < count; ++i) {
-        if (!warned[i])
-            continue;
-        if (state->warned_count == warned_batch)
-            hand_on_warned(state);
-        state->warned[state->warned_count++] = static_cast<double>(state->rows_told + static_cast<std::uint64_t>(i));
-        ++state->summary->warned_rows;
-    }
-    state->rows_told += static_cast<std::uint64_t>(count);
+    static_cast<conversion*>(context)->rows_told += static_cast<std::uint64_t>(count);
 }
 
 bool write_report_text(void* context, const char* data, std::size_t size)
@@ -151,9 +126,6 @@ bool write_report_text(void* context, const char* data, std::size_t size)
         summary->rows_told_late = true;
         return false;
     }
-    // The worker closes a part of the report when this chunk does not fit
-    // it: the rows before this chunk must be told of first.
-    hand_on_warned(state);
     std::uint64_t lines = 0;
     for (std::size_t i = 0; i < size; ++i)
         lines += data[i] == '\n';
@@ -245,10 +217,6 @@ __attribute__((export_name("summary_shown_warnings"))) double summary_shown_warn
 {
     return static_cast<double>(s->warnings < shown_warnings ? s->warnings : shown_warnings);
 }
-__attribute__((export_name("summary_warned_rows"))) double summary_warned_rows(const conversion_summary* s)
-{
-    return static_cast<double>(s->warned_rows);
-}
 __attribute__((export_name("summary_warned_lines"))) double summary_warned_lines(const conversion_summary* s)
 {
     return static_cast<double>(s->warned_lines);
@@ -256,6 +224,12 @@ __attribute__((export_name("summary_warned_lines"))) double summary_warned_lines
 __attribute__((export_name("summary_read_failed"))) int summary_read_failed(const conversion_summary* s)
 {
     return s->read_failed;
+}
+// Why reading failed where the input's bytes, not the file, were at fault
+// ("compressed with zstd, ..."), or null.
+__attribute__((export_name("summary_read_failure"))) const char* summary_read_failure(const conversion_summary* s)
+{
+    return s->read_failure;
 }
 // Why the conversion stopped when a stream broke its promise, or null.
 __attribute__((export_name("summary_broken_promise"))) const char* summary_broken_promise(const conversion_summary* s)
@@ -305,7 +279,6 @@ __attribute__((export_name("convert"))) void convert(const char* input_name, con
     state->shown_end = UINT64_MAX;
     state->header_seen = false;
     state->rows_told = 0;
-    state->warned_count = 0;
     const listener told = {rows_made, warning_made, state.get()};
     options chosen;
     chosen.told = &told;
@@ -314,9 +287,9 @@ __attribute__((export_name("convert"))) void convert(const char* input_name, con
     const input_result read = convert_input(state->c, {read_slice, nullptr}, input_name);
     finish_report(state->c);
     destroy_converter(state->c);
-    hand_on_warned(state.get());
     summary->lines = read.lines;
     summary->read_failed = read.read_failed;
+    summary->read_failure = read.failure;
 }
 
 } // extern "C"

@@ -274,10 +274,9 @@
     }
 
     // Whether a file holds positions: not when nothing is left to plot, or
-    // when more of its rows are left out than plotted. Rows, not lines: a
-    // sentence with a wrong checksum warns but makes no row.
-    function looks_like_positions(result, track) {
-        return track.plotted > 0 && result.warned_rows + track.outside <= track.plotted;
+    // when more of its rows are left out than plotted.
+    function looks_like_positions(track) {
+        return track.plotted > 0 && track.outside <= track.plotted;
     }
 
     function show(current) {
@@ -292,12 +291,10 @@
             link.download = base_name(result.name) + '.csv';
         }
         element('saved-note').textContent = result.in_file ? 'The report was written to ' + current.sink.name + '.' : '';
-        const positions = looks_like_positions(result, track);
+        const positions = looks_like_positions(track);
 
-        const left_out = result.warned_rows + track.outside;
+        const left_out = track.outside;
         const reasons = [];
-        if (result.warned_rows > 0)
-            reasons.push(plural(result.warned_rows, 'row', 'rows') + ' with a warning');
         if (track.outside > 0)
             reasons.push(plural(track.outside, 'row', 'rows') + ' outside latitudes -90..90 or longitudes -180..180');
         const facts = [
@@ -341,7 +338,7 @@
             say(result.name + ' has no records: every line is blank or holds no position.');
         } else if (!positions) {
             say(result.name + ' does not look like positions in either format (fixed columns or NMEA sentences): '
-                + plural(result.warned_rows, 'row', 'rows') + ' came with a warning'
+                + plural(result.warned_lines, 'line', 'lines') + ' warned'
                 + (track.outside > 0 ? ', ' + plural(track.outside, 'row', 'rows') + ' fell outside the Earth\'s ranges' : '')
                 + ', and ' + plural(track.plotted, 'position is', 'positions are') + ' left to plot.');
             for (const line of result.warnings_text.split('\n').filter((text) => text !== '').slice(0, 3)) {
@@ -382,7 +379,7 @@
         const rest = result.warnings - shown;
         element('warnings-note').textContent = result.warnings === 0
             ? 'None: every record held its two numbers.'
-            : 'A row with a warning stays in the report, as the program writes it, but is left out of the track.'
+            : 'A line with a warning makes no row: the report, the plot, the length and the downloads hold the same rows.'
                 + (rest > 0 ? ' The first ' + number.format(shown) + ' are shown, and '
                     + number.format(rest) + ' more are not.' : '');
     }

@@ -1,9 +1,9 @@
 // The track: the rows of the report that are positions, read back from the
 // report's parts (the Blobs that the conversion worker made, or slices of
 // the file it wrote) by workers started from this function's text, as the
-// conversion's is (see page.js). A row is a position when no warning came
-// with it and its latitude is within -90..90 and its longitude within
-// -180..180; only those are plotted, measured and exported.
+// conversion's is (see page.js). A row is a position when its latitude is
+// within -90..90 and its longitude within -180..180; only those are
+// plotted, measured and exported.
 //
 // One worker keeps the track. As the parts arrive it gathers what the plot
 // needs: the count, bounds and mean latitude of the positions, their first
@@ -30,17 +30,16 @@ function track_worker(geographiclib_geodesic) {
 
     // Calls visit(latitude, longitude, at, row, comma, newline) for each
     // position among the rows of bytes, whole rows of the report
-    // "<lat>, <lon>\n" that start at the part's row first_row (for its bits
-    // of warning). at is where the row starts in bytes, comma and newline
-    // where its comma and its newline are, row its number in the part.
-    // Returns how many rows without a warning were out of range.
+    // "<lat>, <lon>\n" that start at the part's row first_row. at is where
+    // the row starts in bytes, comma and newline where its comma and its
+    // newline are, row its number in the part. Returns how many rows were
+    // out of range.
     //
     // A row of another form (each number has six decimals, as the
     // converter writes it) ends the reading with an error that names it:
     // bytes read back wrong, or a slice that ends within a row, give no
     // position and are never read past their end.
     function each_position(bytes, part, first_row, visit) {
-        const warned = part.warned;
         let at = 0;
         let row = first_row;
         let outside = 0;
@@ -90,12 +89,10 @@ function track_worker(geographiclib_geodesic) {
             const longitude = (negative ? -value : value) / 1e6;
             const newline = at;
             ++at;
-            if (warned === null || (warned[row >> 3] & (1 << (row & 7))) === 0) {
-                if (latitude >= -90 && latitude <= 90 && longitude >= -180 && longitude <= 180)
-                    visit(latitude, longitude, row_start, row, comma, newline);
-                else
-                    ++outside;
-            }
+            if (latitude >= -90 && latitude <= 90 && longitude >= -180 && longitude <= 180)
+                visit(latitude, longitude, row_start, row, comma, newline);
+            else
+                ++outside;
             ++row;
         }
         return outside;

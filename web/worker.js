@@ -68,7 +68,6 @@ function conversion_worker() {
         let part_first_row = 0;
         let part_count = 0;
         let stored_error = null; // the bytes of the report kept before the browser could keep no more
-        let warned_places = []; // rows with a warning, not yet in a part
         let rows = 0;
         let rows_text = '';
         let rows_shown = 0;
@@ -97,23 +96,11 @@ function conversion_worker() {
                 return true;
             const bytes = gathered.slice(0, gathered_size);
             const end_row = part_first_row + gathered_rows;
-            let taken = 0;
-            while (taken < warned_places.length && warned_places[taken] < end_row)
-                ++taken;
-            let warned = null;
-            if (taken > 0) {
-                warned = new Uint8Array(Math.ceil(gathered_rows / 8));
-                for (let i = 0; i < taken; ++i) {
-                    const row = warned_places[i] - part_first_row;
-                    warned[row >> 3] |= 1 << (row & 7);
-                }
-                warned_places = warned_places.slice(taken);
-            }
             // rows_start: the report's header, which the first part begins
             // with, is no row. first_row: how many rows the parts before it
             // hold, for naming a row of it.
             const part = { index: part_count, start: part_start, end: part_start + gathered_size,
-                           rows_start: part_start === 0 ? bytes.indexOf(10) + 1 : 0, first_row: part_first_row, warned };
+                           rows_start: part_start === 0 ? bytes.indexOf(10) + 1 : 0, first_row: part_first_row };
             // The part's bytes go with it, given away once the Blob holds its
             // own copy or the file has them, so that the track's worker reads
             // the rows without a trip through the browser's Blob store, which
@@ -192,11 +179,6 @@ function conversion_worker() {
                         warning_bytes.push(memory().slice(pointer, pointer + shown));
                     return 1;
                 },
-                rows_warned(pointer, count) {
-                    const places = new Float64Array(instance.exports.memory.buffer, pointer, count);
-                    for (let i = 0; i < count; ++i)
-                        warned_places.push(places[i]);
-                },
                 emscripten_notify_memory_growth() {},
             },
             // The C library's system calls, which the record path never makes.
@@ -226,6 +208,8 @@ function conversion_worker() {
             await writable.close();
 
         const text_of = (pointer, length) => decoder.decode(memory().subarray(pointer, pointer + length));
+        // A zero-terminated text of the module's, or null for a null pointer.
+        const c_text = (pointer) => (pointer === 0 ? null : text_of(pointer, memory().indexOf(0, pointer) - pointer));
         const kinds = [];
         for (let kind = 0; kind < exports.summary_kind_count(summary); ++kind) {
             kinds.push({ text: text_of(exports.summary_kind_text(summary, kind), exports.summary_kind_length(summary, kind)),
@@ -242,10 +226,10 @@ function conversion_worker() {
             rows: exports.summary_rows(summary),
             warnings: exports.summary_warnings(summary),
             shown_warnings: exports.summary_shown_warnings(summary),
-            warned_rows: exports.summary_warned_rows(summary),
             warned_lines: exports.summary_warned_lines(summary),
             kinds,
-            read_error: exports.summary_read_failed(summary) !== 0 ? read_error || 'the file could not be read' : null,
+            read_error: exports.summary_read_failed(summary) === 0 ? null
+                : read_error || c_text(exports.summary_read_failure(summary)) || 'the file could not be read',
             broken: broken === 0 ? null : text_of(broken, memory().indexOf(0, broken) - broken),
             // Where the report could not be kept: how many bytes were.
             too_large: kept ? null : stored_error,
