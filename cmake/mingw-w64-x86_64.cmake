@@ -1,7 +1,8 @@
 # Cross-builds the Windows console program with Debian's MinGW-w64 (package
-# g++-mingw-w64-x86-64; its posix thread model, which the tests need),
-# statically linked so that the .exe needs no DLL beside it. The programs,
-# the tests among them, run under Wine (package wine), quietly:
+# g++-mingw-w64-x86-64; its posix thread model, which the tests need) and
+# its zlib (package libz-mingw-w64-dev), statically linked so that the .exe
+# needs no DLL beside it. The programs, the tests among them, run under Wine
+# (package wine), quietly:
 #
 #   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 #   cmake --build build-windows -j && ctest --test-dir build-windows -j "$(nproc)"
@@ -19,5 +20,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+set(ZLIB_USE_STATIC_LIBS ON)
 
 set(CMAKE_CROSSCOMPILING_EMULATOR env WINEDEBUG=-all wine)

@@ -20,6 +20,7 @@
 set -u
 
 program=$(realpath "$1")
+fixtures=$(cd "$(dirname "$0")/fixtures" && pwd)
 shift
 tests=$(dirname "$(realpath "${BASH_SOURCE[0]}")")
 version=$(sed -n 's/^project(parse_gps_longlat VERSION \([^ )]*\).*/\1/p' "$tests/../CMakeLists.txt")
@@ -50,7 +51,8 @@ launch() {
 
 # A fresh run folder holding input.txt with the given bytes (printf format);
 # the words NONE, DIRECTORY, UNREADABLE and FIFO stand for no input.txt, a
-# directory of that name, a record without read permission, and a named pipe.
+# directory of that name, a record without read permission, and a named pipe,
+# and FIXTURE:NAME for a copy of tests/fixtures/NAME.
 prepare() {
     rm -rf "$scratch/run" && mkdir "$scratch/run"
     case $1 in
@@ -58,6 +60,7 @@ prepare() {
     DIRECTORY) mkdir "$scratch/run/input.txt" ;;
     UNREADABLE) printf "$record" >"$scratch/run/input.txt" && chmod 000 "$scratch/run/input.txt" ;;
     FIFO) mkfifo "$scratch/run/input.txt" ;;
+    FIXTURE:*) cp "$fixtures/${1#FIXTURE:}" "$scratch/run/input.txt" ;;
     *) printf -- "$1" >"$scratch/run/input.txt" ;;
     esac
 }
@@ -204,6 +207,21 @@ check "a line that misses the columns is read as two numbers" '3351.12,15112.34\
 
 check "a Ctrl-Z byte does not end the input" "$record"'\032\n'"$record" "$row$row" \
     "input.txt:2: not a record: no number in the latitude field\n" 0
+
+# Inputs that are not plain text: gzip of two members, and damaged; a
+# format not read; UTF-16, its line ends CR LF. The WebAssembly build reads
+# no gzip (the web page decompresses with the browser's own).
+if $under_node; then
+    check "gzip is not read here" FIXTURE:two_members.gz "" \
+        "Error reading file: compressed with gzip, which this program does not read; decompress it first\n" 1
+else
+    check "gzip of two members" FIXTURE:two_members.gz "48.117300, 11.516667\n$row" "" 0
+    check "damaged gzip" FIXTURE:damaged.gz "" "Error reading file: damaged gzip data\n" 1
+fi
+check "zstd is not read" FIXTURE:record.zst "" \
+    "Error reading file: compressed with zstd, which this program does not read; decompress it first\n" 1
+check "UTF-16 with its byte-order mark" '\377\3763\0003\0005\0001\000.\0001\0002\0003\0004\000,\0001\0005\0001\0001\0002\000.\0003\0004\0005\0006\000\r\000\n\000' \
+    "$row" "" 0
 
 # Failures.
 check "no input.txt" NONE "" "Error opening file: No such file or directory\n" 1
