@@ -116,10 +116,11 @@ void end_run(run_state* state, row_batch* batch)
 // One position sentence: it joins or starts a run, makes a row of its own
 // (an empty time), warns, or gives nothing (no fix).
 template <typename Fields>
-void read_one_sentence(run_state* state, const input_line& line, std::size_t start, row_batch* batch)
+void read_one_sentence(run_state* state, const input_line& line, const line_class& kind, row_batch* batch)
 {
     sentence_position position;
-    const sentence_verdict verdict = read_sentence(line, start, state->checksums_seen, &position);
+    const sentence_verdict verdict =
+        read_sentence(line, kind.sentence_start, kind.type, state->checksums_seen, &position);
     state->checksums_seen = state->checksums_seen || position.had_star;
     switch (verdict) {
     case sentence_verdict::no_fix:
@@ -272,7 +273,7 @@ BATCH_STEP bool read_batch(line_reader* reader, run_state* state, row_batch* bat
         const line_class kind = classify(line);
         switch (kind.kind) {
         case line_kind::position_sentence:
-            read_one_sentence<Fields>(state, line, kind.sentence_start, batch);
+            read_one_sentence<Fields>(state, line, kind, batch);
             break;
         case line_kind::record:
             read_one_record<Fields>(state, line, batch);

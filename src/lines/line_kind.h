@@ -13,12 +13,14 @@
 #include <cstddef>
 
 #include "io/line_reader.h"
+#include "lines/nmea_sentence.h"
 
 enum class line_kind { comment, encapsulated, position_sentence, other_sentence, blank, record };
 
 struct line_class {
     line_kind kind;
     std::size_t sentence_start; // a position sentence's '$', from the line's start
+    sentence_type type;         // and its type
 };
 
 line_class classify(const input_line& line);

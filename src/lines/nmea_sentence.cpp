@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "numbers/byte_words.h"
 #include "numbers/characters.h"
@@ -44,6 +45,20 @@ constexpr sentence_layout layouts[sentence_type_count] = {
 // clang-format on
 constexpr int most_fields_read = 12;
 
+// The last field of the layout that is read: the commas are looked for as
+// far as it, and no further.
+constexpr int last_field_read(const sentence_layout& layout)
+{
+    int last = 0;
+    for (const int field : {layout.time, layout.latitude, layout.latitude_hemisphere, layout.longitude,
+                            layout.longitude_hemisphere, layout.fix, layout.mode})
+        last = field > last ? field : last;
+    return last;
+}
+constexpr int last_fields_read[sentence_type_count] = {last_field_read(layouts[0]), last_field_read(layouts[1]),
+                                                       last_field_read(layouts[2]), last_field_read(layouts[3])};
+static_assert(last_fields_read[1] == most_fields_read, "RMC's mode is the last field read");
+
 int hex_value(char c)
 {
     if (is_digit(c))
@@ -53,21 +68,6 @@ int hex_value(char c)
     if (c >= 'a' && c <= 'f')
         return c - 'a' + 10;
     return -1;
-}
-
-// The type of the position sentence whose head is at text; false for any
-// other bytes.
-bool position_type(const char* text, sentence_type* type)
-{
-    if (text[0] != '$' || text[1] == 'P' || text[position_head_length - 1] != ',')
-        return false;
-    for (int i = 0; i < sentence_type_count; ++i) {
-        if (text[3] == layouts[i].name[0] && text[4] == layouts[i].name[1] && text[5] == layouts[i].name[2]) {
-            *type = static_cast<sentence_type>(i);
-            return true;
-        }
-    }
-    return false;
 }
 
 // What a sentence's head holds: its first '*', the exclusive or of the
@@ -93,8 +93,8 @@ std::uint64_t word_before(const char* text, std::size_t at, std::size_t end)
 
 // Eight bytes at a time. The checksum's bytes xor alike in any lane of a
 // word, so the lanes fold into one at the end; the commas are looked for
-// only until the layouts' fields are found.
-sentence_scan scan_sentence(const char* text, std::size_t head)
+// only until the comma after the last field read.
+sentence_scan scan_sentence(const char* text, std::size_t head, int last_field)
 {
     using namespace byte_words;
     sentence_scan scan;
@@ -111,9 +111,9 @@ sentence_scan scan_sentence(const char* text, std::size_t head)
     scan.checksum = static_cast<unsigned>(lanes & 0xff);
 
     scan.commas = 0;
-    for (std::size_t at = position_head_length - 1; at < scan.data_end && scan.commas <= most_fields_read; at += 8) {
+    for (std::size_t at = position_head_length - 1; at < scan.data_end && scan.commas <= last_field; at += 8) {
         std::uint64_t commas = zero_flags(word_before(text, at, scan.data_end) ^ repeated(','));
-        for (; commas != 0 && scan.commas <= most_fields_read; commas &= commas - 1)
+        for (; commas != 0 && scan.commas <= last_field; commas &= commas - 1)
             scan.comma[scan.commas++] = at + static_cast<std::size_t>(first_flagged_byte(commas));
     }
     return scan;
@@ -173,10 +173,24 @@ bool mode_denies_fix(field_text mode)
 
 } // namespace
 
-bool is_position_head(const char* text)
+bool is_position_head(const char* text, sentence_type* type)
 {
-    sentence_type type;
-    return position_type(text, &type);
+    if (text[0] != '$' || text[1] == 'P')
+        return false;
+    // The type and its comma as one word, the first byte in the lowest.
+    const auto byte_at = [text](int i) { return std::uint32_t{static_cast<unsigned char>(text[i])}; };
+    const std::uint32_t word = byte_at(3) | byte_at(4) << 8 | byte_at(5) << 16 | byte_at(6) << 24;
+    for (int i = 0; i < sentence_type_count; ++i) {
+        const char* const name = layouts[i].name;
+        const std::uint32_t expected = std::uint32_t{static_cast<unsigned char>(name[0])}
+            | std::uint32_t{static_cast<unsigned char>(name[1])} << 8
+            | std::uint32_t{static_cast<unsigned char>(name[2])} << 16 | std::uint32_t{','} << 24;
+        if (word == expected) {
+            *type = static_cast<sentence_type>(i);
+            return true;
+        }
+    }
+    return false;
 }
 
 warning malformed_warning(sentence_type type)
@@ -184,19 +198,18 @@ warning malformed_warning(sentence_type type)
     return layouts[static_cast<int>(type)].malformed;
 }
 
-sentence_verdict read_sentence(const input_line& line, std::size_t start, bool checksums_seen,
+sentence_verdict read_sentence(const input_line& line, std::size_t start, sentence_type type, bool checksums_seen,
                                sentence_position* position)
 {
     const char* const text = line.text + start;
-    sentence_type type = sentence_type::gga; // a head's, which start has
-    position_type(text, &type);
     position->type = type;
     const sentence_layout& layout = layouts[static_cast<int>(type)];
 
     // The checksum and all before it must lie in the line's head, which is
     // all a line longer than its head offers.
     const std::size_t head = (line.length < longest_line_head ? line.length : longest_line_head) - start;
-    const sentence_scan scan = scan_sentence(text, head);
+    const int last_field = last_fields_read[static_cast<int>(type)];
+    const sentence_scan scan = scan_sentence(text, head, last_field);
     position->had_star = scan.has_star;
     if (scan.has_star) {
         const char* const star = text + scan.data_end;
@@ -221,7 +234,7 @@ sentence_verdict read_sentence(const input_line& line, std::size_t start, bool c
     // The fields the layouts name: field n runs from the comma before it to
     // the next comma, or to the '*' or the line's end. A '*' before the
     // type's comma leaves no fields at all.
-    const int count = scan.commas < most_fields_read ? scan.commas : most_fields_read;
+    const int count = scan.commas < last_field ? scan.commas : last_field;
     if (count < layout.fewest_fields)
         return sentence_verdict::malformed;
     const auto field = [&](int number) -> field_text {

@@ -16,8 +16,8 @@ constexpr std::size_t position_head_length = 7;
 
 // Whether the bytes at text (position_head_length of them) are the head of
 // a position sentence: '$', a talker whose first byte is not 'P' (a maker's
-// own sentence), GGA, RMC, GLL or GNS, and a comma.
-bool is_position_head(const char* text);
+// own sentence), GGA, RMC, GLL or GNS, and a comma; and of which type.
+bool is_position_head(const char* text, sentence_type* type);
 
 // The warning of a malformed sentence of the type: "malformed GGA sentence".
 warning malformed_warning(sentence_type type);
@@ -44,10 +44,10 @@ struct sentence_position {
     field_text time; // empty where the sentence has none
 };
 
-// Reads the position sentence that starts at byte start of the line, where
-// is_position_head holds. checksums_seen: whether an earlier position
+// Reads the position sentence of the type that starts at byte start of the
+// line, where is_position_head holds. checksums_seen: whether an earlier position
 // sentence of the input had a '*'; a sentence without one is then taken no
 // more. The checks come in this order: the checksum (or its absence), the
 // number of fields, the fix, the fields' form.
-sentence_verdict read_sentence(const input_line& line, std::size_t start, bool checksums_seen,
+sentence_verdict read_sentence(const input_line& line, std::size_t start, sentence_type type, bool checksums_seen,
                                sentence_position* position);

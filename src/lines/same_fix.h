@@ -21,6 +21,7 @@
 
 #include "io/line_reader.h"
 #include "lines/nmea_sentence.h"
+#include "numbers/characters.h"
 #include "numbers/field_number.h"
 
 // A sentence's position, converted.
@@ -34,7 +35,7 @@ struct sentence_fix {
 struct fix_run {
     bool open;
     std::size_t time_length;
-    char time[longest_line_head]; // as compared: see same_time
+    char time[longest_line_head]; // as the run's first sentence wrote it
     sentence_fix fix;             // the position its row will have
 };
 
@@ -48,7 +49,11 @@ struct untimed_row {
 // and then without a trailing point.
 inline field_text comparable_time(field_text time)
 {
-    if (std::memchr(time.text, '.', time.length) == nullptr)
+    // A time is a few bytes: plain loops, no call.
+    std::size_t point = 0;
+    while (point < time.length && time.text[point] != '.')
+        ++point;
+    if (point == time.length)
         return time;
     while (time.length > 0 && time.text[time.length - 1] == '0')
         --time.length;
@@ -57,11 +62,38 @@ inline field_text comparable_time(field_text time)
     return time;
 }
 
-// Whether the sentence of that time belongs to the open run.
+inline bool same_text(field_text a, field_text b)
+{
+    if (a.length != b.length)
+        return false;
+    for (std::size_t i = 0; i < a.length; ++i) {
+        if (a.text[i] != b.text[i])
+            return false;
+    }
+    return true;
+}
+
+// Whether the sentence of that time belongs to the open run. Most
+// sentences of one fix write its time alike, and most of another fix
+// differ from it in a digit before any point, which no dropped zero can
+// make equal: only the others are compared without their trailing zeros.
 inline bool joins_run(const fix_run& run, field_text time)
 {
-    const field_text compared = comparable_time(time);
-    return run.open && compared.length == run.time_length && std::memcmp(run.time, compared.text, compared.length) == 0;
+    if (!run.open)
+        return false;
+    const field_text first = {run.time, run.time_length};
+    const std::size_t shorter = first.length < time.length ? first.length : time.length;
+    std::size_t i = 0;
+    bool after_point = false;
+    while (i < shorter && first.text[i] == time.text[i]) {
+        after_point = after_point || time.text[i] == '.';
+        ++i;
+    }
+    if (i == first.length && i == time.length)
+        return true;
+    if (!after_point && i < shorter && is_digit(first.text[i]) && is_digit(time.text[i]))
+        return false;
+    return same_text(comparable_time(first), comparable_time(time));
 }
 
 // How the run's position is chosen: the types in order of preference.
@@ -82,10 +114,9 @@ inline int preference(sentence_type type)
 
 inline void start_run(fix_run* run, field_text time, const sentence_fix& fix)
 {
-    const field_text compared = comparable_time(time);
     run->open = true;
-    run->time_length = compared.length;
-    std::memcpy(run->time, compared.text, compared.length);
+    run->time_length = time.length;
+    std::memcpy(run->time, time.text, time.length);
     run->fix = fix;
 }
 
