@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Times the release build against the stdio baseline on each input shape of
 # generate_track, alternating the two, report to /dev/null and warnings to a
-# file; on the NMEA log also Debian's gpsbabel, where it is installed. Then
-# measures peak memory on a single line of 1 GiB, and on a sentence of 1 GiB.
+# file; on the NMEA log also Debian's gpsbabel, where it is installed, and
+# the log compressed with gzip against zcat alone. Then measures peak memory
+# on a single line of 1 GiB, and on a sentence of 1 GiB.
 #
 #   bench/run_benchmark.sh [RECORDS [RUNS]]   (default 10000000 records, 3 runs)
 #
@@ -161,6 +162,28 @@ for shape in usual signed nmea junk; do
         "$baseline" >baseline.csv
         cmp -s baseline.csv program.csv || { notes+=("usual: the reports differ from the baseline's"); failed=1; }
     fi
+    # The receiver's log again, compressed with gzip: the program reading
+    # it against zcat alone on the same file, alternating, and its memory.
+    if [[ $shape == nmea ]]; then
+        gzip -6 -c input.txt >input.nmea.gz
+        best_gzip=; best_zcat=; gzip_peak=0
+        for ((run = 1; run <= runs; run++)); do
+            read -r seconds kib < <(timed_run zcat input.nmea.gz)
+            best_zcat=$(lower "$seconds" "$best_zcat")
+            read -r seconds kib < <(timed_run "$program" input.nmea.gz)
+            best_gzip=$(lower "$seconds" "$best_gzip")
+            ((kib > gzip_peak)) && gzip_peak=$kib
+        done
+        "$program" input.nmea.gz >gzip.csv 2>/dev/null
+        cmp -s gzip.csv program.csv || { notes+=("nmea.gz: the report differs from the plain log's"); failed=1; }
+        notes+=("$(awk -v z="$best_zcat" -v p="$best_gzip" -v c="$(stat -c %s input.nmea.gz)" -v b="$bytes" -v k="$gzip_peak" 'BEGIN {
+            printf "nmea, gzip -6 (%.1f MB): zcat to /dev/null %.3f s, parse_gps_longlat %.3f s, %.2f times zcat, %.0f MB/s of the log, peak memory %.1f MiB", c / 1e6, z, p, p / z, b / 1e6 / p, k / 1024
+        }')")
+        if ((gzip_peak > 8192)); then
+            notes+=("nmea.gz: peak memory $gzip_peak KiB, above 8 MiB")
+            failed=1
+        fi
+    fi
     if [[ -n $reference && " ${REFERENCE_SHAPES:-$shape} " == *" $shape "* ]]; then
         "$reference" >reference.csv 2>reference.warnings
         if cmp -s reference.csv program.csv && cmp -s reference.warnings program.warnings; then
@@ -170,7 +193,7 @@ for shape in usual signed nmea junk; do
             failed=1
         fi
     fi
-    rm -f input.txt ./*.nmea ./*.csv ./*.warnings
+    rm -f input.txt ./*.nmea ./*.nmea.gz ./*.csv ./*.warnings
 done
 printf '\n'
 for note in "${notes[@]}"; do
@@ -196,7 +219,8 @@ long_line() {
     ((peak <= 8192)) && [[ $last == "-33.852057, 151.205760" ]] && [[ -z ${3:-} || $rows == "$3" ]] || failed=1
     rm -f input.txt long_line.csv long_line.warnings
 }
-long_line '' 'a line of 1 GiB' 2
+# A line of digits is no record (its longitude runs on): the record's row alone.
+long_line '' 'a line of 1 GiB' 1
 # Without a checksum in its first bytes the sentence makes no row, but it must
 # still be read in bounded memory.
 # shellcheck disable=SC2016 # the sentence's own dollar sign
