@@ -293,14 +293,13 @@
         element('saved-note').textContent = result.in_file ? 'The report was written to ' + current.sink.name + '.' : '';
         const positions = looks_like_positions(track);
 
+        // The one reason a row of the report is left out of the track.
         const left_out = track.outside;
-        const reasons = [];
-        if (track.outside > 0)
-            reasons.push(plural(track.outside, 'row', 'rows') + ' outside latitudes -90..90 or longitudes -180..180');
         const facts = [
             ['Records', number.format(result.rows)],
             ['Plotted', plural(track.plotted, 'position', 'positions')],
-            ['Left out', left_out === 0 ? 'none' : reasons.join('; ')],
+            ['Left out', left_out === 0 ? 'none'
+                : plural(left_out, 'row', 'rows') + ' outside latitudes -90..90 or longitudes -180..180'],
             ['Warnings', result.warnings === 0 ? 'none'
                 : result.kinds.map((kind) => number.format(kind.warnings) + ' ' + kind.text).join('; ')],
         ];

@@ -5,9 +5,9 @@
 //
 // The module is the program's record path (web/converter.cpp). This worker
 // only feeds it the file in slices and gathers what it writes: the report,
-// in parts of 8 MiB, the first rows and warnings to show, and which rows
-// came with a warning. Each part, once whole, goes to the page, whose track
-// workers (track.js) read it for the plot, the length and the downloads.
+// in parts of 8 MiB, and the first rows and warnings to show. Each part,
+// once whole, goes to the page, whose track workers (track.js) read it for
+// the plot, the length and the downloads.
 //
 // The report's parts are Blobs, however large they grow, until the
 // browser can hold no more (Chromium keeps about 2 GiB of Blobs in memory
@@ -86,16 +86,13 @@ function conversion_worker() {
             rows_text += decoder.decode(bytes.subarray(0, end));
         };
 
-        // The part gathered so far, closed: its rows with a warning are all
-        // known by now (converter.cpp tells them before the next chunk), and
-        // go with it as a bit for each row, or none when it has none. True
-        // when the part was kept, false when the browser could not keep it;
-        // a promise of that while it is written to a file.
+        // The part gathered so far, closed. True when the part was kept,
+        // false when the browser could not keep it; a promise of that while
+        // it is written to a file.
         const close_part = () => {
             if (gathered_size === 0)
                 return true;
             const bytes = gathered.slice(0, gathered_size);
-            const end_row = part_first_row + gathered_rows;
             // rows_start: the report's header, which the first part begins
             // with, is no row. first_row: how many rows the parts before it
             // hold, for naming a row of it.
@@ -111,7 +108,7 @@ function conversion_worker() {
             };
             ++part_count;
             part_start += gathered_size;
-            part_first_row = end_row;
+            part_first_row += gathered_rows;
             gathered_size = 0;
             gathered_rows = 0;
             if (writable !== null)
