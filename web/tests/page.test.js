@@ -86,7 +86,7 @@ test('300,000 records of mixed shapes: the same report and warnings as the progr
     const rows = native.stdout.toString('latin1').split('\n').length - 2;
     assert.strictEqual(await page.textContent('#summary dd'), rows.toLocaleString('en'));
     assert.strictEqual(await page.locator('#rows tbody tr').count(), 1000);
-    // Most of its rows have a warning or fall outside the Earth: no track.
+    // Most of its rows fall outside the Earth's ranges: no track.
     assert.match(await page.textContent('#status'), /^mixed log\.TXT does not look like positions/);
     assert.ok(await page.isHidden('#plot-area'));
     assert.ok(await page.isHidden('#gpx') && await page.isHidden('#geojson'));
@@ -94,26 +94,34 @@ test('300,000 records of mixed shapes: the same report and warnings as the progr
     await page.close();
 });
 
-test('a small file: its warnings as the program gives them, the rows with one left out of the track', async () => {
-    const bytes = Buffer.from('3351.1234,15112.3456\nY\n\n4807.0380,01131.0000\n-2938.8404 09613.247\n', 'latin1');
+// A line with a warning makes no row: the report, the first rows, the plot
+// and the summary hold the same records, and the note says so. A row
+// outside the Earth's ranges is the one left out of the track.
+test('a small file: its warnings as the program gives them, and a line with a warning makes no row', async () => {
+    const bytes = Buffer.from('3351.1234,15112.3456\nY\n\n4807.0380,01131.0000\n9999.9999,99999.9999\n-2938.8404 09613.247\n', 'latin1');
     const file = scratch_file('track.nmea', bytes);
     const native = run_native(file);
     const page = await open_page(browser, page_url());
     assert.strictEqual(await convert(page, file), 'track.nmea converted: 4 records, of which 1 left out of the track.');
-    assert.strictEqual(await page.textContent('#warnings'),
-                       'track.nmea:2: no number in the latitude field\ntrack.nmea:2: no number in the longitude field');
-    assert.strictEqual(native.stderr, 'input.txt:2: no number in the latitude field\ninput.txt:2: no number in the longitude field\n');
+    assert.strictEqual(await page.textContent('#warnings'), 'track.nmea:2: not a record: no number in the latitude field');
+    assert.strictEqual(native.stderr, 'input.txt:2: not a record: no number in the latitude field\n');
+    assert.strictEqual(await page.textContent('#warnings-note'), 'A line with a warning makes no row, so the report, the plot, '
+                       + 'the length and the GPX and GeoJSON downloads all come from the same rows, but for 1 row outside '
+                       + 'the Earth\'s ranges, which only the report has.');
     const facts = Object.fromEntries(await page.$$eval('#summary dt', (terms) => terms.map((dt) => [dt.textContent, dt.nextElementSibling.textContent])));
+    assert.strictEqual(facts['Records'], '4');
     assert.strictEqual(facts['Plotted'], '3 positions');
-    assert.strictEqual(facts['Left out'], '1 row with a warning');
-    assert.strictEqual(facts['Warnings'], '1 no number in the latitude field; 1 no number in the longitude field');
+    assert.strictEqual(facts['Left out'], '1 row outside latitudes -90..90 or longitudes -180..180');
+    assert.strictEqual(facts['Warnings'], '1 not a record: no number in the latitude field');
     assert.strictEqual(await page.getAttribute('#plot path.track', 'data-points'), '3');
     const rows = report_rows(native.stdout);
+    assert.deepStrictEqual(rows, [[-33.852057, 151.20576], [-48.1173, 11.516667], [-100.666665, 1000.666665], [29.64734, 96.220783]]);
+    assert.ok((await download_report(page)).bytes.equals(native.stdout), 'the downloaded report differs from the program\'s');
     assert.strictEqual(facts['First'], '33.852057° S, 151.205760° E');
-    assert.deepStrictEqual(rows[3], [29.647340, 96.220783]);
     assert.strictEqual(facts['Last'], '29.647340° N, 96.220783° E');
-    const cells = await page.locator('#rows tbody tr:first-child td').allTextContents();
-    assert.deepStrictEqual(cells, ['1', '-33.852057', '151.205760']);
+    const cells = await page.locator('#rows tbody tr').evaluateAll((trs) => trs.map((tr) => [...tr.cells].map((td) => td.textContent)));
+    assert.deepStrictEqual(cells.map((row) => row.join(' ')), ['1 -33.852057 151.205760', '2 -48.117300 11.516667',
+                                                               '3 -100.666665 1000.666665', '4 29.647340 96.220783']);
     await page.close();
 });
 
@@ -189,8 +197,9 @@ test('a receiver\'s NMEA log: the same report and warnings as the program, every
 
 // Files that are not positions: NMEA-like lines the fixed columns cannot
 // read, a binary file and a file of nothing but numbers out of range each get
-// the plain message and the first warnings, and no "converted"; a header
-// line in a real track is one row left out.
+// the plain message, which says that no line made a row where none did, and
+// the first warnings, and no "converted"; a header line before a real track
+// warns and makes no row, and the track is the rest.
 test('files that are not positions say so; empty, blank and one-record files say what they are', async () => {
     const page = await open_page(browser, page_url());
     let state = 12345;
@@ -199,30 +208,30 @@ test('files that are not positions say so; empty, blank and one-record files say
         return state >>> 24;
     });
     const track = Array.from({ length: 50 }, (_, i) => browser_helpers.record(-33.85 - i * 1e-4, 151.2 + i * 1e-4)).join('');
-    const not_positions = /^\S+ does not look like positions in either format \(fixed columns or NMEA sentences\): /;
+    const not_positions = (why) => new RegExp('^\\S+ does not look like positions in either format '
+        + '\\(fixed columns or NMEA sentences\\): ' + why + '$');
     const cases = [
-        ['nmea.txt', Buffer.from('GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\n'.repeat(40)), not_positions],
-        ['photo.jpg', random_bytes, not_positions],
-        ['far.txt', Buffer.from('9999.9999,99999.9999\n'.repeat(10)), not_positions],
+        ['nmea.txt', Buffer.from('GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\n'.repeat(40)),
+         not_positions('no line made a row, and 40 lines warned\\.')],
+        ['photo.jpg', random_bytes, not_positions('no line made a row, and [0-9]+ lines warned\\.')],
+        ['far.txt', Buffer.from('9999.9999,99999.9999\n'.repeat(10)),
+         not_positions('10 of its 10 rows fell outside the Earth\'s ranges, and 0 positions are left to plot\\.')],
         ['empty.txt', Buffer.alloc(0), /^empty\.txt is empty/],
         ['blank.txt', Buffer.from('\n   \n\r\n'), /^blank\.txt has no records/],
         ['one.txt', Buffer.from('3351.1234,15112.3456'), /^one\.txt converted: 1 record\.$/],
-        ['columns.csv', Buffer.from('lat,lon\n'), not_positions],
-        ['header.csv', Buffer.from('lat,lon\n' + track), /^header\.csv converted: 51 records, of which 1 left out of the track\.$/],
+        ['columns.csv', Buffer.from('lat,lon\n'), not_positions('no line made a row, and 1 line warned\\.')],
+        ['header.csv', Buffer.from('lat,lon\n' + track), /^header\.csv converted: 50 records\.$/],
     ];
     for (const [name, bytes, expected] of cases) {
         const file = scratch_file(name, bytes);
         const status = await convert(page, file);
         assert.match(status, expected, name);
-        // The pattern fixes the message's start only: nowhere does a file
-        // that is not positions say "converted".
-        assert.ok(!/converted/.test(status) || expected !== not_positions, name);
         // Only a track is offered as GPX and GeoJSON.
         assert.strictEqual(await page.isHidden('#gpx') && await page.isHidden('#geojson'), !/converted/.test(status), name);
         const native = run_native(file);
         assert.ok((await download_report(page)).bytes.equals(native.stdout), name);
         const first = await page.locator('#first-warnings li').allTextContents();
-        if (expected === not_positions) {
+        if (expected.source.includes('does not look like positions')) {
             const program_warnings = native.stderr.split('\n').filter((line) => line !== '').slice(0, 3)
                 .map((line) => line.replace(/^input\.txt:/, name + ':'));
             assert.deepStrictEqual(first, program_warnings, name);
@@ -230,7 +239,7 @@ test('files that are not positions say so; empty, blank and one-record files say
             assert.deepStrictEqual(first, [], name);
         }
     }
-    // The header's row is the one left out; the track starts after it.
+    // The header made no row: every row of the report is plotted.
     assert.strictEqual(await page.getAttribute('#plot path.track', 'data-points'), '50');
     await page.close();
 });
@@ -382,12 +391,14 @@ test('warnings are whole across chunks, a file chosen early waits, and the same 
     await page.waitForSelector('#results:not([hidden])');
     const expected = native.stderr.split('\n').slice(0, 1000).map((line) => line.replace(/^input\.txt:/, name + ':'));
     assert.deepStrictEqual((await page.textContent('#warnings')).split('\n'), expected);
-    assert.ok(native.stderr.length > 3 * 65536, 'the warnings span several chunks');
-    // Again, the same file: the page converts it anew.
+    // Under the long name, as the page's module writes them.
+    assert.ok(expected.join('\n').length > 3 * 65536, 'the warnings span several chunks');
+    // Again, the same file: the page converts it anew. Its one record makes
+    // its one row; the lines "Y" make none.
     await page.evaluate(() => { document.getElementById('results').hidden = true; });
     await page.setInputFiles('#file-input', file);
     await page.waitForSelector('#results:not([hidden])');
-    assert.match(await page.textContent('#status'), /does not look like positions/);
+    assert.strictEqual(await page.textContent('#status'), name + ' converted: 1 record.');
     assert.strictEqual(await page.evaluate(() => document.getElementById('file-input').value), '');
 
     // A name longer than a chunk of the warnings (no file system has one,
@@ -404,7 +415,7 @@ test('warnings are whole across chunks, a file chosen early waits, and the same 
     const huge_native = run_native(scratch_file('huge.txt', Buffer.from('Y\n3351.1234,15112.3456\n\u00ff\n', 'utf8')));
     assert.deepStrictEqual((await page.textContent('#warnings')).split('\n'),
                            huge_native.stderr.trim().split('\n').map((line) => line.replace(/^input\.txt:/, huge_name + ':')));
-    assert.strictEqual(huge_native.stderr.trim().split('\n').length, 4);
+    assert.strictEqual(huge_native.stderr.trim().split('\n').length, 2); // the lines "Y" and "\u00ff"
     await page.close();
 });
 
