@@ -331,8 +331,10 @@
         const first_warnings = element('first-warnings');
         first_warnings.replaceChildren();
         if (result.read_error !== null) {
-            say('Error reading file: ' + result.read_error + '. The ' + records(result.rows)
-                + ' converted before it stay in the report.');
+            // A file refused for its format, or damaged from its start, has
+            // no records before the failure to speak of.
+            say('Error reading file: ' + result.read_error + '.'
+                + (result.rows > 0 ? ' The ' + records(result.rows) + ' converted before it stay in the report.' : ''));
         } else if (result.size === 0) {
             say(result.name + ' is empty: the report has its header line alone.');
         } else if (result.rows === 0 && result.warnings === 0) {

@@ -9,6 +9,7 @@ const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
+const { execFileSync } = require('node:child_process');
 const browser_helpers = require('./browser.js');
 const { launch, open_page, page_url, convert, download_report, report_rows, run_native, scratch_file, root } = browser_helpers;
 
@@ -44,6 +45,10 @@ function mixed_file(records) {
     }
     return Buffer.from(lines.join(''), 'latin1');
 }
+
+// An NMEA sentence of the body, with its checksum.
+const sentence = (body) => '$' + body + '*' + [...body].reduce((x, c) => x ^ c.charCodeAt(0), 0)
+    .toString(16).toUpperCase().padStart(2, '0');
 
 let browser;
 test.before(async () => {
@@ -131,8 +136,6 @@ test('a small file: its warnings as the program gives them, and a line with a wa
 // sentence cut short. The report and the warnings are the program's; every
 // row is a position, so all are plotted.
 test('a receiver\'s NMEA log: the same report and warnings as the program, every row plotted', async () => {
-    const sentence = (body) => '$' + body + '*' + [...body].reduce((x, c) => x ^ c.charCodeAt(0), 0)
-        .toString(16).toUpperCase().padStart(2, '0');
     const lines = [];
     for (let i = 0; i < 2000; ++i) {
         const time = String(120000 + i);
@@ -333,6 +336,63 @@ test('a file that changes while it is read: the read error is said, and the rows
     assert.ok(rows > 0 && rows < 8000000, 'rows kept: ' + rows);
     const report = await download_report(page);
     assert.strictEqual(report.bytes.toString().split('\n').length - 2, rows);
+    await page.close();
+});
+
+// gzip files, made here by gzip: a log of several members (a long track of
+// records over more than one of the worker's 4 MiB slices, an empty
+// member, sentences, a record) is read member after member as the program
+// reads it; the long member cut short, and a whole member followed by a
+// damaged one, keep the rows before the damage and say what the program
+// says; UTF-16 inside gzip is decoded, and zstd is refused by its name.
+test('gzip files as the program reads them: every member, the rows before damage; zstd refused by name', async () => {
+    const gzip = (text) => execFileSync('gzip', ['-c', '-n'], { input: text, maxBuffer: 1 << 30 });
+    let state = 2463534242;
+    const random = () => {
+        state ^= state << 13;
+        state ^= state >>> 17;
+        state ^= state << 5;
+        return (state >>> 0) / 2 ** 32;
+    };
+    let latitude = -33.85, longitude = 151.2;
+    const track = Array.from({ length: 800000 }, () => browser_helpers.record(latitude += (random() - 0.5) / 100,
+                                                                               longitude += (random() - 0.5) / 100)).join('');
+    const fixes = Array.from({ length: 20 }, (_, i) => sentence('GPGGA,1200' + String(i).padStart(2, '0')
+        + ',4807.' + String(38 + i).padStart(3, '0') + ',N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,') + '\r\n').join('') + 'no fix\n';
+    const long = gzip(track);
+    assert.ok(long.length > 1 << 22, 'the long member spans the worker\'s slices: ' + long.length);
+    const damaged = gzip(fixes);
+    damaged[10] = 0xff; // its first deflate block of the reserved type
+    const fixtures = path.join(root, 'tests', 'fixtures');
+    const cases = [
+        // The file, the program's rows of it ('some' when cut short) and why
+        // it stops reading, if it does.
+        ['log.nmea.gz', Buffer.concat([long, gzip(''), gzip(fixes), gzip('3351.1234,15112.3456\n')]), 800000 + 20 + 1, null],
+        ['cut.gz', long.subarray(0, Math.floor(long.length * 0.6)), 'some', 'damaged gzip data'],
+        ['damaged.gz', Buffer.concat([gzip(fixes), damaged]), 20, 'damaged gzip data'],
+        ['utf16.gz', fs.readFileSync(path.join(fixtures, 'utf16.gz')), 1, null],
+        ['record.zst', fs.readFileSync(path.join(fixtures, 'record.zst')), 0,
+         'compressed with zstd, which this program does not read; decompress it first'],
+    ];
+    const page = await open_page(browser, page_url());
+    for (const [name, bytes, expected_rows, expected_error] of cases) {
+        const file = scratch_file(name, bytes);
+        const native = run_native(file);
+        const program_lines = native.stderr.split('\n').filter((line) => line !== '');
+        const error = /^Error reading file: (.*)$/.exec(program_lines.at(-1) || '');
+        const rows = report_rows(native.stdout).length;
+        assert.deepStrictEqual([error && error[1], native.status], [expected_error, expected_error === null ? 0 : 1], name);
+        assert.ok(expected_rows === 'some' ? rows > 0 && rows < 800000 : rows === expected_rows, name + ': ' + rows + ' rows');
+
+        const records = rows.toLocaleString('en') + (rows === 1 ? ' record' : ' records');
+        assert.strictEqual(await convert(page, file), error === null ? name + ' converted: ' + records + '.'
+            : 'Error reading file: ' + error[1] + '.' + (rows > 0 ? ' The ' + records + ' converted before it stay in the report.' : ''));
+        assert.ok((await download_report(page)).bytes.equals(native.stdout), name + ': the downloaded report differs from the program\'s');
+        const warnings = program_lines.filter((line) => !line.startsWith('Error '));
+        assert.deepStrictEqual((await page.textContent('#warnings')).split('\n').filter((line) => line !== ''),
+                               warnings.map((line) => line.replace(/^input\.txt:/, name + ':')), name);
+    }
+    assert.deepStrictEqual(page.page_errors, []);
     await page.close();
 });
 
