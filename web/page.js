@@ -333,7 +333,7 @@
         if (result.read_error !== null) {
             // A file refused for its format, or damaged from its start, has
             // no records before the failure to speak of.
-            say('Error reading file: ' + result.read_error + '.'
+            say('Error reading file: ' + result.read_error.replace(/\.$/, '') + '.'
                 + (result.rows > 0 ? ' The ' + records(result.rows) + ' converted before it stay in the report.' : ''));
         } else if (result.size === 0) {
             say(result.name + ' is empty: the report has its header line alone.');

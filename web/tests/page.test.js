@@ -331,7 +331,8 @@ test('a file that changes while it is read: the read error is said, and the rows
     fs.appendFileSync(file, '3351.1234,15112.3456\n'); // the browser's snapshot of the file no longer holds
     await page.waitForSelector('#results:not([hidden])', { timeout: 120000 });
     const status = await page.textContent('#status');
-    assert.match(status, /^Error reading file: .+\. The [0-9,]+ records converted before it stay in the report\.$/);
+    // The browser's message ends with a period of its own: said once.
+    assert.match(status, /^Error reading file: .+[^.]\. The [0-9,]+ records converted before it stay in the report\.$/);
     const rows = Number((await page.textContent('#summary dd')).replace(/,/g, ''));
     assert.ok(rows > 0 && rows < 8000000, 'rows kept: ' + rows);
     const report = await download_report(page);
