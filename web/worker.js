@@ -4,10 +4,11 @@
 // compiled converter module and the chosen file.
 //
 // The module is the program's record path (web/converter.cpp). This worker
-// only feeds it the file in slices and gathers what it writes: the report,
-// in parts of 8 MiB, and the first rows and warnings to show. Each part,
-// once whole, goes to the page, whose track workers (track.js) read it for
-// the plot, the length and the downloads.
+// only feeds it the file in slices (decompressed first where the file is
+// gzip, see below) and gathers what it writes: the report, in parts of
+// 8 MiB, and the first rows and warnings to show. Each part, once whole,
+// goes to the page, whose track workers (track.js) read it for the plot,
+// the length and the downloads.
 //
 // The report's parts are Blobs, however large they grow, until the
 // browser can hold no more (Chromium keeps about 2 GiB of Blobs in memory
