@@ -274,7 +274,9 @@
     }
 
     // Whether a file holds positions: not when nothing is left to plot, or
-    // when more of its rows are left out than plotted.
+    // when more of its rows fall outside the Earth's ranges than are
+    // plotted. Lines with a warning do not count against it: they made no
+    // row, and a receiver's log may have many (wrong checksums).
     function looks_like_positions(track) {
         return track.plotted > 0 && track.outside <= track.plotted;
     }
@@ -293,14 +295,13 @@
         element('saved-note').textContent = result.in_file ? 'The report was written to ' + current.sink.name + '.' : '';
         const positions = looks_like_positions(track);
 
+        // The one reason a row of the report is left out of the track.
         const left_out = track.outside;
-        const reasons = [];
-        if (track.outside > 0)
-            reasons.push(plural(track.outside, 'row', 'rows') + ' outside latitudes -90..90 or longitudes -180..180');
         const facts = [
             ['Records', number.format(result.rows)],
             ['Plotted', plural(track.plotted, 'position', 'positions')],
-            ['Left out', left_out === 0 ? 'none' : reasons.join('; ')],
+            ['Left out', left_out === 0 ? 'none'
+                : plural(left_out, 'row', 'rows') + ' outside latitudes -90..90 or longitudes -180..180'],
             ['Warnings', result.warnings === 0 ? 'none'
                 : result.kinds.map((kind) => number.format(kind.warnings) + ' ' + kind.text).join('; ')],
         ];
@@ -330,17 +331,23 @@
         const first_warnings = element('first-warnings');
         first_warnings.replaceChildren();
         if (result.read_error !== null) {
-            say('Error reading file: ' + result.read_error + '. The ' + records(result.rows)
-                + ' converted before it stay in the report.');
+            // A file refused for its format, or damaged from its start, has
+            // no records before the failure to speak of.
+            say('Error reading file: ' + result.read_error.replace(/\.$/, '') + '.'
+                + (result.rows > 0 ? ' The ' + records(result.rows) + ' converted before it stay in the report.' : ''));
         } else if (result.size === 0) {
             say(result.name + ' is empty: the report has its header line alone.');
         } else if (result.rows === 0 && result.warnings === 0) {
             say(result.name + ' has no records: every line is blank or holds no position.');
         } else if (!positions) {
-            say(result.name + ' does not look like positions in either format (fixed columns or NMEA sentences): '
-                + plural(result.warned_lines, 'line', 'lines') + ' warned'
-                + (track.outside > 0 ? ', ' + plural(track.outside, 'row', 'rows') + ' fell outside the Earth\'s ranges' : '')
-                + ', and ' + plural(track.plotted, 'position is', 'positions are') + ' left to plot.');
+            // No row at all, only warnings; or rows, most of them off the
+            // Earth.
+            const why = result.rows === 0 ? 'no line made a row'
+                : number.format(track.outside) + ' of its ' + plural(result.rows, 'row', 'rows') + ' fell outside the Earth\'s ranges, and '
+                    + plural(track.plotted, 'position is', 'positions are') + ' left to plot';
+            say(result.name + ' does not look like positions in either format (fixed columns or NMEA sentences): ' + why
+                + (result.warned_lines > 0 ? (result.rows === 0 ? ', and ' : '; ') + plural(result.warned_lines, 'line', 'lines') + ' warned' : '')
+                + '.');
             for (const line of result.warnings_text.split('\n').filter((text) => text !== '').slice(0, 3)) {
                 const item = document.createElement('li');
                 item.textContent = line;
@@ -358,7 +365,7 @@
             element(format).disabled = false;
             element(format + '-note').textContent = '';
         }
-        show_warnings(result);
+        show_warnings(result, track, positions);
         show_rows(result);
         results.hidden = false;
         element('plot-area').hidden = !positions;
@@ -371,15 +378,22 @@
         }
     }
 
-    function show_warnings(result) {
+    // A line with a warning makes no row (the converter writes a row only
+    // for a position read as it was written), so where there is a track it
+    // is the report's rows, but for those off the Earth.
+    function show_warnings(result, track, positions) {
         const text = result.warnings_text.replace(/\n$/, '');
         element('warnings').textContent = text;
         element('warnings').hidden = result.warnings === 0;
         const shown = result.shown_warnings;
         const rest = result.warnings - shown;
+        const same_rows = !positions ? '.'
+            : ', so the report, the plot, the length and the GPX and GeoJSON downloads all come from the same rows'
+                + (track.outside > 0 ? ', but for ' + plural(track.outside, 'row', 'rows')
+                    + ' outside the Earth\'s ranges, which only the report has.' : '.');
         element('warnings-note').textContent = result.warnings === 0
             ? 'None: every record held its two numbers.'
-            : 'A line with a warning makes no row: the report, the plot, the length and the downloads hold the same rows.'
+            : 'A line with a warning makes no row' + same_rows
                 + (rest > 0 ? ' The first ' + number.format(shown) + ' are shown, and '
                     + number.format(rest) + ' more are not.' : '');
     }

@@ -4,10 +4,11 @@
 // compiled converter module and the chosen file.
 //
 // The module is the program's record path (web/converter.cpp). This worker
-// only feeds it the file in slices and gathers what it writes: the report,
-// in parts of 8 MiB, the first rows and warnings to show, and which rows
-// came with a warning. Each part, once whole, goes to the page, whose track
-// workers (track.js) read it for the plot, the length and the downloads.
+// only feeds it the file in slices (decompressed first where the file is
+// gzip, see below) and gathers what it writes: the report, in parts of
+// 8 MiB, and the first rows and warnings to show. Each part, once whole,
+// goes to the page, whose track workers (track.js) read it for the plot,
+// the length and the downloads.
 //
 // The report's parts are Blobs, however large they grow, until the
 // browser can hold no more (Chromium keeps about 2 GiB of Blobs in memory
@@ -26,6 +27,9 @@ function conversion_worker() {
     const part_size = 1 << 23;
     const shown_rows = 1000;
     const progress_every = 100; // milliseconds
+    // The module can wait for the browser's decompression where the browser
+    // has WebAssembly's promise integration (JSPI).
+    const can_wait = typeof WebAssembly.Suspending === 'function' && typeof WebAssembly.promising === 'function';
 
     // A conversion that fails after the file to save in was opened aborts
     // its writing, before the failure is said: the file is let go at once,
@@ -45,6 +49,147 @@ function conversion_worker() {
             self.postMessage({ kind: 'failed', message: String(error && error.message || error) });
         }
     };
+
+    // A gzip file is decompressed by the browser's own DecompressionStream,
+    // member after member as the program reads it (cat a.gz b.gz), and the
+    // decompressed bytes are handed to the module as they come: the module
+    // reads them as the program reads what zlib gives it.
+    //
+    // The stream reads one member and refuses any byte after it. So the file
+    // is handed to it in pieces that each end before the next place where a
+    // member may begin (the bytes 1F 8B 08): when it refuses a piece that
+    // begins there, and the member's length written in the 4 bytes before it
+    // (mod 2^32) is what the stream gave, the member ended there, and a new
+    // stream takes the next one. A refusal anywhere else, or a last member
+    // cut short, is damaged data, said in the program's words; the bytes
+    // decompressed before it are handed on.
+    //
+    // The stream takes a piece in only once all that the pieces before it
+    // gave has been read, so when it refuses one, what it gave of the member
+    // is known. Of the refused piece's own bytes, it hands on the first of
+    // its chunks (64 KiB) and drops the others: so a piece is sized, from what
+    // the pieces so far gave, to give about half a chunk, and the bytes
+    // before damaged data are kept. That also keeps what the stream holds
+    // small, however well the file was compressed; memory stays bounded: a
+    // slice of the file, and about a piece's bytes.
+    const piece_output = 1 << 15;
+    const largest_piece = 1 << 16;
+    const first_piece = 1 << 13;
+    const smallest_member = 20; // a header of 10 bytes, an empty deflate stream of 2, the trailer of 8
+    const damaged_gzip = 'damaged gzip data';
+
+    function starts_gzip(file, reader) {
+        try {
+            const head = new Uint8Array(reader.readAsArrayBuffer(file.slice(0, 2)));
+            return head.length === 2 && head[0] === 0x1f && head[1] === 0x8b;
+        } catch {
+            return false; // the module's own reading says what failed
+        }
+    }
+
+    // The decompressed bytes of a gzip file, chunk by chunk; fed is told how
+    // far the file has been read.
+    async function* gzip_chunks(file, reader, fed) {
+        // The file's bytes from held_start: a slice of its own, and the 2
+        // bytes after it, where a member's first bytes may run on.
+        let held = new Uint8Array(0);
+        let held_start = 0;
+        let held_own = 0;
+        const from = (position) => {
+            if (position < held_start || position >= held_start + held_own) {
+                held = new Uint8Array(reader.readAsArrayBuffer(file.slice(position, position + slice_size + 2)));
+                held_start = position;
+                held_own = Math.min(slice_size, held.length);
+            }
+            return held.subarray(position - held_start);
+        };
+        // The member's length mod 2^32, in the 4 bytes before position.
+        const length_before = (position) => {
+            const bytes = position - 4 >= held_start ? held.subarray(position - 4 - held_start, position - held_start)
+                : new Uint8Array(reader.readAsArrayBuffer(file.slice(position - 4, position)));
+            return (bytes[0] | bytes[1] << 8 | bytes[2] << 16 | bytes[3] << 24) >>> 0;
+        };
+
+        // What the file's pieces have given, and how many bytes of it
+        // they were, before the member being read.
+        let made_before = 0;
+        let taken_before = 0;
+
+        // Hands the member that begins at start to writer; where the next
+        // one begins, the file's size after the last.
+        const feed = async (start, writer, given) => {
+            try {
+                let at = start;
+                while (at < file.size) {
+                    const made = made_before + given();
+                    const taken = taken_before + at - start;
+                    const size = made === 0 ? first_piece
+                        : Math.max(1, Math.min(largest_piece, Math.floor(piece_output * taken / made)));
+                    const bytes = from(at);
+                    let end = Math.min(held_own - (at - held_start), size);
+                    if (end <= 0)
+                        break; // the file ended before its size: a member cut short
+                    const near = bytes.subarray(0, Math.min(bytes.length, end + 2));
+                    for (let i = near.indexOf(0x1f, Math.max(1, start + smallest_member - at)); i >= 0 && i < end; i = near.indexOf(0x1f, i + 1)) {
+                        if (near[i + 1] === 0x8b && near[i + 2] === 8) {
+                            end = i;
+                            break;
+                        }
+                    }
+                    try {
+                        await writer.write(bytes.subarray(0, end));
+                    } catch {
+                        if (at - start >= smallest_member && bytes[0] === 0x1f && bytes[1] === 0x8b && bytes[2] === 8
+                            && length_before(at) === given() % 2 ** 32)
+                            return at;
+                        throw new Error(damaged_gzip);
+                    }
+                    at += end;
+                    fed(at);
+                }
+                // Closed once every byte it gave is read (the empty write
+                // waits for that), so that a member cut short fails with
+                // nothing of it left unread.
+                try {
+                    await writer.write(new Uint8Array(0));
+                    await writer.close();
+                } catch {
+                    throw new Error(damaged_gzip);
+                }
+                return file.size;
+            } catch (error) {
+                // The stream's reader waits no more.
+                await writer.abort(error).catch(() => {});
+                throw error;
+            }
+        };
+
+        let start = 0;
+        while (start < file.size) {
+            const stream = new DecompressionStream('gzip');
+            const writer = stream.writable.getWriter();
+            const output = stream.readable.getReader();
+            let given = 0;
+            const member = feed(start, writer, () => given);
+            member.catch(() => {}); // its failure is taken below, after the stream's bytes
+            try {
+                for (;;) {
+                    const { value, done } = await output.read();
+                    if (done)
+                        break;
+                    given += value.length;
+                    if (value.length > 0)
+                        yield value;
+                }
+            } catch {
+                // The stream failed: the member's feeding says why.
+            }
+            const next = await member;
+            made_before += given;
+            taken_before += next - start;
+            start = next;
+        }
+    }
 
     // The report goes to writable when there is one (which convert closes),
     // else into Blobs.
@@ -86,16 +231,13 @@ function conversion_worker() {
             rows_text += decoder.decode(bytes.subarray(0, end));
         };
 
-        // The part gathered so far, closed: its rows with a warning are all
-        // known by now (converter.cpp tells them before the next chunk), and
-        // go with it as a bit for each row, or none when it has none. True
-        // when the part was kept, false when the browser could not keep it;
-        // a promise of that while it is written to a file.
+        // The part gathered so far, closed. True when the part was kept,
+        // false when the browser could not keep it; a promise of that while
+        // it is written to a file.
         const close_part = () => {
             if (gathered_size === 0)
                 return true;
             const bytes = gathered.slice(0, gathered_size);
-            const end_row = part_first_row + gathered_rows;
             // rows_start: the report's header, which the first part begins
             // with, is no row. first_row: how many rows the parts before it
             // hold, for naming a row of it.
@@ -111,7 +253,7 @@ function conversion_worker() {
             };
             ++part_count;
             part_start += gathered_size;
-            part_first_row = end_row;
+            part_first_row += gathered_rows;
             gathered_size = 0;
             gathered_rows = 0;
             if (writable !== null)
@@ -146,33 +288,60 @@ function conversion_worker() {
             return closed ? add() : 0;
         };
 
+        // Up to capacity bytes of the slice for the module, as it asks.
+        const hand_on = (pointer, capacity) => {
+            const count = Math.min(capacity, slice.length - slice_at);
+            memory().set(slice.subarray(slice_at, slice_at + count), pointer);
+            slice_at += count;
+            const now = performance.now();
+            if (now - last_progress > progress_every) {
+                last_progress = now;
+                self.postMessage({ kind: 'progress', read, size: file.size, rows, seconds: (now - started) / 1000 });
+            }
+            return count;
+        };
+        const read_file = (pointer, capacity) => {
+            if (slice_at === slice.length) {
+                if (read_error !== null || read === file.size)
+                    return read_error !== null ? -1 : 0;
+                try {
+                    slice = new Uint8Array(reader.readAsArrayBuffer(file.slice(read, read + slice_size)));
+                } catch (error) {
+                    read_error = String(error && error.message || error);
+                    return -1;
+                }
+                slice_at = 0;
+                read += slice.length;
+                if (slice.length === 0)
+                    return 0;
+            }
+            return hand_on(pointer, capacity);
+        };
+        // A gzip file: the slice is a chunk of the decompressed bytes, and the
+        // module waits for the next one, which it finds in its memory as it
+        // was when it asked.
+        const gzip = can_wait && starts_gzip(file, reader);
+        const decompressed = gzip ? gzip_chunks(file, reader, (position) => { read = position; }) : null;
+        const read_gzip = (pointer, capacity) => {
+            if (slice_at < slice.length)
+                return hand_on(pointer, capacity);
+            if (read_error !== null)
+                return -1;
+            return decompressed.next().then(({ value, done }) => {
+                if (done)
+                    return 0;
+                slice = value;
+                slice_at = 0;
+                return hand_on(pointer, capacity);
+            }, (error) => {
+                read_error = String(error && error.message || error);
+                return -1;
+            });
+        };
+
         const imports = {
             env: {
-                read_input(pointer, capacity) {
-                    if (slice_at === slice.length) {
-                        if (read_error !== null || read === file.size)
-                            return read_error !== null ? -1 : 0;
-                        try {
-                            slice = new Uint8Array(reader.readAsArrayBuffer(file.slice(read, read + slice_size)));
-                        } catch (error) {
-                            read_error = String(error && error.message || error);
-                            return -1;
-                        }
-                        slice_at = 0;
-                        read += slice.length;
-                        if (slice.length === 0)
-                            return 0;
-                    }
-                    const count = Math.min(capacity, slice.length - slice_at);
-                    memory().set(slice.subarray(slice_at, slice_at + count), pointer);
-                    slice_at += count;
-                    const now = performance.now();
-                    if (now - last_progress > progress_every) {
-                        last_progress = now;
-                        self.postMessage({ kind: 'progress', read, size: file.size, rows, seconds: (now - started) / 1000 });
-                    }
-                    return count;
-                },
+                read_input: gzip ? new WebAssembly.Suspending(read_gzip) : read_file,
                 write_report: writable === null ? take_report : new WebAssembly.Suspending(async (pointer, size, chunk_rows) => take_report(pointer, size, chunk_rows)),
                 write_warnings(pointer, size, shown) {
                     if (shown > 0)
@@ -199,7 +368,7 @@ function conversion_worker() {
         const name_pointer = exports.malloc(name.length);
         memory().set(name, name_pointer);
         const summary = exports.new_summary();
-        if (writable === null)
+        if (writable === null && !gzip)
             exports.convert(name_pointer, summary);
         else
             await WebAssembly.promising(exports.convert)(name_pointer, summary);

@@ -9,6 +9,7 @@ const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
+const { execFileSync } = require('node:child_process');
 const browser_helpers = require('./browser.js');
 const { launch, open_page, page_url, convert, download_report, report_rows, run_native, scratch_file, root } = browser_helpers;
 
@@ -44,6 +45,10 @@ function mixed_file(records) {
     }
     return Buffer.from(lines.join(''), 'latin1');
 }
+
+// An NMEA sentence of the body, with its checksum.
+const sentence = (body) => '$' + body + '*' + [...body].reduce((x, c) => x ^ c.charCodeAt(0), 0)
+    .toString(16).toUpperCase().padStart(2, '0');
 
 let browser;
 test.before(async () => {
@@ -86,7 +91,7 @@ test('300,000 records of mixed shapes: the same report and warnings as the progr
     const rows = native.stdout.toString('latin1').split('\n').length - 2;
     assert.strictEqual(await page.textContent('#summary dd'), rows.toLocaleString('en'));
     assert.strictEqual(await page.locator('#rows tbody tr').count(), 1000);
-    // Most of its rows have a warning or fall outside the Earth: no track.
+    // Most of its rows fall outside the Earth's ranges: no track.
     assert.match(await page.textContent('#status'), /^mixed log\.TXT does not look like positions/);
     assert.ok(await page.isHidden('#plot-area'));
     assert.ok(await page.isHidden('#gpx') && await page.isHidden('#geojson'));
@@ -94,26 +99,34 @@ test('300,000 records of mixed shapes: the same report and warnings as the progr
     await page.close();
 });
 
-test('a small file: its warnings as the program gives them, the rows with one left out of the track', async () => {
-    const bytes = Buffer.from('3351.1234,15112.3456\nY\n\n4807.0380,01131.0000\n-2938.8404 09613.247\n', 'latin1');
+// A line with a warning makes no row: the report, the first rows, the plot
+// and the summary hold the same records, and the note says so. A row
+// outside the Earth's ranges is the one left out of the track.
+test('a small file: its warnings as the program gives them, and a line with a warning makes no row', async () => {
+    const bytes = Buffer.from('3351.1234,15112.3456\nY\n\n4807.0380,01131.0000\n9999.9999,99999.9999\n-2938.8404 09613.247\n', 'latin1');
     const file = scratch_file('track.nmea', bytes);
     const native = run_native(file);
     const page = await open_page(browser, page_url());
     assert.strictEqual(await convert(page, file), 'track.nmea converted: 4 records, of which 1 left out of the track.');
-    assert.strictEqual(await page.textContent('#warnings'),
-                       'track.nmea:2: no number in the latitude field\ntrack.nmea:2: no number in the longitude field');
-    assert.strictEqual(native.stderr, 'input.txt:2: no number in the latitude field\ninput.txt:2: no number in the longitude field\n');
+    assert.strictEqual(await page.textContent('#warnings'), 'track.nmea:2: not a record: no number in the latitude field');
+    assert.strictEqual(native.stderr, 'input.txt:2: not a record: no number in the latitude field\n');
+    assert.strictEqual(await page.textContent('#warnings-note'), 'A line with a warning makes no row, so the report, the plot, '
+                       + 'the length and the GPX and GeoJSON downloads all come from the same rows, but for 1 row outside '
+                       + 'the Earth\'s ranges, which only the report has.');
     const facts = Object.fromEntries(await page.$$eval('#summary dt', (terms) => terms.map((dt) => [dt.textContent, dt.nextElementSibling.textContent])));
+    assert.strictEqual(facts['Records'], '4');
     assert.strictEqual(facts['Plotted'], '3 positions');
-    assert.strictEqual(facts['Left out'], '1 row with a warning');
-    assert.strictEqual(facts['Warnings'], '1 no number in the latitude field; 1 no number in the longitude field');
+    assert.strictEqual(facts['Left out'], '1 row outside latitudes -90..90 or longitudes -180..180');
+    assert.strictEqual(facts['Warnings'], '1 not a record: no number in the latitude field');
     assert.strictEqual(await page.getAttribute('#plot path.track', 'data-points'), '3');
     const rows = report_rows(native.stdout);
+    assert.deepStrictEqual(rows, [[-33.852057, 151.20576], [-48.1173, 11.516667], [-100.666665, 1000.666665], [29.64734, 96.220783]]);
+    assert.ok((await download_report(page)).bytes.equals(native.stdout), 'the downloaded report differs from the program\'s');
     assert.strictEqual(facts['First'], '33.852057° S, 151.205760° E');
-    assert.deepStrictEqual(rows[3], [29.647340, 96.220783]);
     assert.strictEqual(facts['Last'], '29.647340° N, 96.220783° E');
-    const cells = await page.locator('#rows tbody tr:first-child td').allTextContents();
-    assert.deepStrictEqual(cells, ['1', '-33.852057', '151.205760']);
+    const cells = await page.locator('#rows tbody tr').evaluateAll((trs) => trs.map((tr) => [...tr.cells].map((td) => td.textContent)));
+    assert.deepStrictEqual(cells.map((row) => row.join(' ')), ['1 -33.852057 151.205760', '2 -48.117300 11.516667',
+                                                               '3 -100.666665 1000.666665', '4 29.647340 96.220783']);
     await page.close();
 });
 
@@ -123,8 +136,6 @@ test('a small file: its warnings as the program gives them, the rows with one le
 // sentence cut short. The report and the warnings are the program's; every
 // row is a position, so all are plotted.
 test('a receiver\'s NMEA log: the same report and warnings as the program, every row plotted', async () => {
-    const sentence = (body) => '$' + body + '*' + [...body].reduce((x, c) => x ^ c.charCodeAt(0), 0)
-        .toString(16).toUpperCase().padStart(2, '0');
     const lines = [];
     for (let i = 0; i < 2000; ++i) {
         const time = String(120000 + i);
@@ -189,8 +200,9 @@ test('a receiver\'s NMEA log: the same report and warnings as the program, every
 
 // Files that are not positions: NMEA-like lines the fixed columns cannot
 // read, a binary file and a file of nothing but numbers out of range each get
-// the plain message and the first warnings, and no "converted"; a header
-// line in a real track is one row left out.
+// the plain message, which says that no line made a row where none did, and
+// the first warnings, and no "converted"; a header line before a real track
+// warns and makes no row, and the track is the rest.
 test('files that are not positions say so; empty, blank and one-record files say what they are', async () => {
     const page = await open_page(browser, page_url());
     let state = 12345;
@@ -199,30 +211,30 @@ test('files that are not positions say so; empty, blank and one-record files say
         return state >>> 24;
     });
     const track = Array.from({ length: 50 }, (_, i) => browser_helpers.record(-33.85 - i * 1e-4, 151.2 + i * 1e-4)).join('');
-    const not_positions = /^\S+ does not look like positions in either format \(fixed columns or NMEA sentences\): /;
+    const not_positions = (why) => new RegExp('^\\S+ does not look like positions in either format '
+        + '\\(fixed columns or NMEA sentences\\): ' + why + '$');
     const cases = [
-        ['nmea.txt', Buffer.from('GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\n'.repeat(40)), not_positions],
-        ['photo.jpg', random_bytes, not_positions],
-        ['far.txt', Buffer.from('9999.9999,99999.9999\n'.repeat(10)), not_positions],
+        ['nmea.txt', Buffer.from('GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47\n'.repeat(40)),
+         not_positions('no line made a row, and 40 lines warned\\.')],
+        ['photo.jpg', random_bytes, not_positions('no line made a row, and [0-9]+ lines warned\\.')],
+        ['far.txt', Buffer.from('9999.9999,99999.9999\n'.repeat(10)),
+         not_positions('10 of its 10 rows fell outside the Earth\'s ranges, and 0 positions are left to plot\\.')],
         ['empty.txt', Buffer.alloc(0), /^empty\.txt is empty/],
         ['blank.txt', Buffer.from('\n   \n\r\n'), /^blank\.txt has no records/],
         ['one.txt', Buffer.from('3351.1234,15112.3456'), /^one\.txt converted: 1 record\.$/],
-        ['columns.csv', Buffer.from('lat,lon\n'), not_positions],
-        ['header.csv', Buffer.from('lat,lon\n' + track), /^header\.csv converted: 51 records, of which 1 left out of the track\.$/],
+        ['columns.csv', Buffer.from('lat,lon\n'), not_positions('no line made a row, and 1 line warned\\.')],
+        ['header.csv', Buffer.from('lat,lon\n' + track), /^header\.csv converted: 50 records\.$/],
     ];
     for (const [name, bytes, expected] of cases) {
         const file = scratch_file(name, bytes);
         const status = await convert(page, file);
         assert.match(status, expected, name);
-        // The pattern fixes the message's start only: nowhere does a file
-        // that is not positions say "converted".
-        assert.ok(!/converted/.test(status) || expected !== not_positions, name);
         // Only a track is offered as GPX and GeoJSON.
         assert.strictEqual(await page.isHidden('#gpx') && await page.isHidden('#geojson'), !/converted/.test(status), name);
         const native = run_native(file);
         assert.ok((await download_report(page)).bytes.equals(native.stdout), name);
         const first = await page.locator('#first-warnings li').allTextContents();
-        if (expected === not_positions) {
+        if (expected.source.includes('does not look like positions')) {
             const program_warnings = native.stderr.split('\n').filter((line) => line !== '').slice(0, 3)
                 .map((line) => line.replace(/^input\.txt:/, name + ':'));
             assert.deepStrictEqual(first, program_warnings, name);
@@ -230,7 +242,7 @@ test('files that are not positions say so; empty, blank and one-record files say
             assert.deepStrictEqual(first, [], name);
         }
     }
-    // The header's row is the one left out; the track starts after it.
+    // The header made no row: every row of the report is plotted.
     assert.strictEqual(await page.getAttribute('#plot path.track', 'data-points'), '50');
     await page.close();
 });
@@ -319,11 +331,69 @@ test('a file that changes while it is read: the read error is said, and the rows
     fs.appendFileSync(file, '3351.1234,15112.3456\n'); // the browser's snapshot of the file no longer holds
     await page.waitForSelector('#results:not([hidden])', { timeout: 120000 });
     const status = await page.textContent('#status');
-    assert.match(status, /^Error reading file: .+\. The [0-9,]+ records converted before it stay in the report\.$/);
+    // The browser's message ends with a period of its own: said once.
+    assert.match(status, /^Error reading file: .+[^.]\. The [0-9,]+ records converted before it stay in the report\.$/);
     const rows = Number((await page.textContent('#summary dd')).replace(/,/g, ''));
     assert.ok(rows > 0 && rows < 8000000, 'rows kept: ' + rows);
     const report = await download_report(page);
     assert.strictEqual(report.bytes.toString().split('\n').length - 2, rows);
+    await page.close();
+});
+
+// gzip files, made here by gzip: a log of several members (a long track of
+// records over more than one of the worker's 4 MiB slices, an empty
+// member, sentences, a record) is read member after member as the program
+// reads it; the long member cut short, and a whole member followed by a
+// damaged one, keep the rows before the damage and say what the program
+// says; UTF-16 inside gzip is decoded, and zstd is refused by its name.
+test('gzip files as the program reads them: every member, the rows before damage; zstd refused by name', async () => {
+    const gzip = (text) => execFileSync('gzip', ['-c', '-n'], { input: text, maxBuffer: 1 << 30 });
+    let state = 2463534242;
+    const random = () => {
+        state ^= state << 13;
+        state ^= state >>> 17;
+        state ^= state << 5;
+        return (state >>> 0) / 2 ** 32;
+    };
+    let latitude = -33.85, longitude = 151.2;
+    const track = Array.from({ length: 800000 }, () => browser_helpers.record(latitude += (random() - 0.5) / 100,
+                                                                               longitude += (random() - 0.5) / 100)).join('');
+    const fixes = Array.from({ length: 20 }, (_, i) => sentence('GPGGA,1200' + String(i).padStart(2, '0')
+        + ',4807.' + String(38 + i).padStart(3, '0') + ',N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,') + '\r\n').join('') + 'no fix\n';
+    const long = gzip(track);
+    assert.ok(long.length > 1 << 22, 'the long member spans the worker\'s slices: ' + long.length);
+    const damaged = gzip(fixes);
+    damaged[10] = 0xff; // its first deflate block of the reserved type
+    const fixtures = path.join(root, 'tests', 'fixtures');
+    const cases = [
+        // The file, the program's rows of it ('some' when cut short) and why
+        // it stops reading, if it does.
+        ['log.nmea.gz', Buffer.concat([long, gzip(''), gzip(fixes), gzip('3351.1234,15112.3456\n')]), 800000 + 20 + 1, null],
+        ['cut.gz', long.subarray(0, Math.floor(long.length * 0.6)), 'some', 'damaged gzip data'],
+        ['damaged.gz', Buffer.concat([gzip(fixes), damaged]), 20, 'damaged gzip data'],
+        ['utf16.gz', fs.readFileSync(path.join(fixtures, 'utf16.gz')), 1, null],
+        ['record.zst', fs.readFileSync(path.join(fixtures, 'record.zst')), 0,
+         'compressed with zstd, which this program does not read; decompress it first'],
+    ];
+    const page = await open_page(browser, page_url());
+    for (const [name, bytes, expected_rows, expected_error] of cases) {
+        const file = scratch_file(name, bytes);
+        const native = run_native(file);
+        const program_lines = native.stderr.split('\n').filter((line) => line !== '');
+        const error = /^Error reading file: (.*)$/.exec(program_lines.at(-1) || '');
+        const rows = report_rows(native.stdout).length;
+        assert.deepStrictEqual([error && error[1], native.status], [expected_error, expected_error === null ? 0 : 1], name);
+        assert.ok(expected_rows === 'some' ? rows > 0 && rows < 800000 : rows === expected_rows, name + ': ' + rows + ' rows');
+
+        const records = rows.toLocaleString('en') + (rows === 1 ? ' record' : ' records');
+        assert.strictEqual(await convert(page, file), error === null ? name + ' converted: ' + records + '.'
+            : 'Error reading file: ' + error[1] + '.' + (rows > 0 ? ' The ' + records + ' converted before it stay in the report.' : ''));
+        assert.ok((await download_report(page)).bytes.equals(native.stdout), name + ': the downloaded report differs from the program\'s');
+        const warnings = program_lines.filter((line) => !line.startsWith('Error '));
+        assert.deepStrictEqual((await page.textContent('#warnings')).split('\n').filter((line) => line !== ''),
+                               warnings.map((line) => line.replace(/^input\.txt:/, name + ':')), name);
+    }
+    assert.deepStrictEqual(page.page_errors, []);
     await page.close();
 });
 
@@ -382,12 +452,14 @@ test('warnings are whole across chunks, a file chosen early waits, and the same 
     await page.waitForSelector('#results:not([hidden])');
     const expected = native.stderr.split('\n').slice(0, 1000).map((line) => line.replace(/^input\.txt:/, name + ':'));
     assert.deepStrictEqual((await page.textContent('#warnings')).split('\n'), expected);
-    assert.ok(native.stderr.length > 3 * 65536, 'the warnings span several chunks');
-    // Again, the same file: the page converts it anew.
+    // Under the long name, as the page's module writes them.
+    assert.ok(expected.join('\n').length > 3 * 65536, 'the warnings span several chunks');
+    // Again, the same file: the page converts it anew. Its one record makes
+    // its one row; the lines "Y" make none.
     await page.evaluate(() => { document.getElementById('results').hidden = true; });
     await page.setInputFiles('#file-input', file);
     await page.waitForSelector('#results:not([hidden])');
-    assert.match(await page.textContent('#status'), /does not look like positions/);
+    assert.strictEqual(await page.textContent('#status'), name + ' converted: 1 record.');
     assert.strictEqual(await page.evaluate(() => document.getElementById('file-input').value), '');
 
     // A name longer than a chunk of the warnings (no file system has one,
@@ -404,7 +476,7 @@ test('warnings are whole across chunks, a file chosen early waits, and the same 
     const huge_native = run_native(scratch_file('huge.txt', Buffer.from('Y\n3351.1234,15112.3456\n\u00ff\n', 'utf8')));
     assert.deepStrictEqual((await page.textContent('#warnings')).split('\n'),
                            huge_native.stderr.trim().split('\n').map((line) => line.replace(/^input\.txt:/, huge_name + ':')));
-    assert.strictEqual(huge_native.stderr.trim().split('\n').length, 4);
+    assert.strictEqual(huge_native.stderr.trim().split('\n').length, 2); // the lines "Y" and "\u00ff"
     await page.close();
 });
 
@@ -655,7 +727,7 @@ test('a conversion or an export that fails lets go of the file it was writing', 
                 await file_with('report.csv', 'changed\n');
                 worker = start('(' + track_worker.toString() + ')(' + geographiclib_geodesic.toString() + ')');
                 const bytes = new TextEncoder().encode(rows);
-                const part = { index: 0, start: 0, end: bytes.length, rows_start: 20, first_row: 0, warned: null, blob };
+                const part = { index: 0, start: 0, end: bytes.length, rows_start: 20, first_row: 0, blob };
                 worker.postMessage({ kind: 'part', part, bytes });
                 worker.postMessage({ kind: 'end' });
                 worker.postMessage({ kind: 'export', format: 'gpx', name: 'report', sink });

@@ -22,11 +22,12 @@ test.after(async () => {
     await browser.close();
 });
 
-// A wandering track of count positions around (latitude, longitude), a
-// line of junk (a warning, so a row left out) every 97th.
+// A wandering track of count lines around (latitude, longitude): records,
+// and a line of junk every 97th, which warns and makes no row. records: how
+// many records it has.
 function wandering_track(count, latitude, longitude) {
     const lines = [];
-    const kept = [];
+    let records = 0;
     let state = 7;
     for (let i = 0; i < count; ++i) {
         state = (state * 1103515245 + 12345) >>> 0;
@@ -37,9 +38,9 @@ function wandering_track(count, latitude, longitude) {
         latitude += ((state >>> 8) % 200 - 90) * 1e-6;
         longitude += ((state >>> 16) % 200 - 80) * 1e-6;
         lines.push(record(latitude, longitude));
-        kept.push(lines.length - 1);
+        ++records;
     }
-    return { bytes: Buffer.from(lines.join('')), kept };
+    return { bytes: Buffer.from(lines.join('')), records };
 }
 
 // The summary's terms and values.
@@ -47,12 +48,14 @@ const summary_of = (page) => page.$$eval('#summary dt', (terms) => Object.fromEn
     terms.map((dt) => [dt.textContent, dt.nextElementSibling.textContent])));
 
 test('GPX and GeoJSON downloads: ogrinfo reads the plotted rows, xmllint finds the GPX valid', async () => {
-    const { bytes, kept } = wandering_track(3000, -33.85, 151.2);
+    // 3,000 lines, 31 of them junk: the report's rows are the records, and
+    // the downloads hold every one.
+    const { bytes, records } = wandering_track(3000, -33.85, 151.2);
     const file = scratch_file('harbour walk.log', bytes);
-    const rows = report_rows(run_native(file).stdout);
-    const plotted = kept.map((row) => rows[row]);
+    const plotted = report_rows(run_native(file).stdout);
+    assert.strictEqual(plotted.length, records);
     const page = await open_page(browser, page_url());
-    assert.match(await convert(page, file), /converted: 3,000 records, of which 31 left out of the track\./);
+    assert.strictEqual(await convert(page, file), 'harbour walk.log converted: 2,969 records.');
     const folder = path.dirname(file);
 
     const gpx = await download(page, '#gpx');
@@ -209,7 +212,7 @@ test('a square track is square on screen within a pixel, and the scale bar is tr
 
 // Wellington to Salamanca, GeographicLib's own example of an inverse
 // problem: 19,959,679.267 m. And a wandering track against the sum of
-// PROJ's geod over the same rows, its junk rows left out.
+// PROJ's geod over the rows of its report, which its junk lines have none of.
 test('the track\'s length: GeographicLib\'s published geodesic, and a track measured by PROJ\'s geod', async () => {
     const page = await open_page(browser, page_url());
     const pair = scratch_file('far.txt', Buffer.from(record(-41.32, 174.81) + record(40.96, -5.5)));
@@ -219,14 +222,15 @@ test('the track\'s length: GeographicLib\'s published geodesic, and a track meas
     assert.ok(Math.abs(metres - 19959679.267) < 0.001, String(metres));
     assert.strictEqual(await page.textContent('#track-length'), '19,959,679 m (19959.7 km)');
 
-    const { bytes, kept } = wandering_track(5000, 48.117, 11.516);
+    const { bytes, records } = wandering_track(5000, 48.117, 11.516);
     const file = scratch_file('walk.txt', bytes);
     const rows = report_rows(run_native(file).stdout);
-    const expected = helpers.geod_steps(kept.map((row) => rows[row])).reduce((sum, step) => sum + step, 0);
+    assert.strictEqual(rows.length, records);
+    const expected = helpers.geod_steps(rows).reduce((sum, step) => sum + step, 0);
     await convert(page, file);
     await page.waitForSelector('#track-length[data-metres]');
     const length = Number(await page.getAttribute('#track-length', 'data-metres'));
-    assert.ok(Math.abs(length - expected) < 0.001 * 4999, length + ' against ' + expected);
+    assert.ok(Math.abs(length - expected) < 0.001 * (rows.length - 1), length + ' against ' + expected);
     assert.ok(expected > 100, String(expected));
     await page.close();
 });
