@@ -1,4 +1,5 @@
-// Inputs that are not plain text: gzip (fixtures made by gzip itself),
+// Inputs that are not plain text: gzip (fixtures made by gzip itself, and
+// one by Python's zlib),
 // UTF-16 with a byte-order mark (its code units written out here), and the
 // compressed formats that are refused (fixtures made by zstd, xz, bzip2 and
 // Python's zipfile). One table of inputs and the text or the failure each
@@ -151,6 +152,22 @@ TEST(InputDecoding, AGzipFileCutShortFailsAfterWhatCameBeforeTheCut)
     while (records.size() < result.text.size())
         records += record_text;
     EXPECT_EQ(result.text, records.substr(0, result.text.size()));
+}
+
+// Damage found in the same read as good data before it (a stored block of
+// 48 records, then one whose lengths disagree, made with Python's zlib):
+// the good data is handed on, then the failure.
+TEST(InputDecoding, WhatCameBeforeDamageInTheSameReadIsHandedOn)
+{
+    if (!HAVE_GZIP)
+        GTEST_SKIP() << "no zlib in this build";
+    std::string records;
+    for (int i = 0; i < 48; ++i)
+        records += record_text;
+    const decoded result = decode(fixture("damaged_late.gz"), {});
+    EXPECT_EQ(result.text, records);
+    EXPECT_TRUE(result.failed);
+    EXPECT_EQ(result.failure, "damaged gzip data");
 }
 
 // Through the whole conversion: the rows of a gzip log, the lines of a

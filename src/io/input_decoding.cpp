@@ -100,7 +100,8 @@ bool start_gzip(decompressing_source* source)
 }
 
 // Inflates into buffer, member after member, reading the compressed input
-// as it needs it.
+// as it needs it. Where the data turns out damaged, what was inflated
+// before goes out first, and the failure with the next read.
 std::ptrdiff_t read_gzip(decompressing_source* source, char* buffer, std::size_t capacity)
 {
     gzip_stage* gzip = source->gzip;
@@ -108,6 +109,14 @@ std::ptrdiff_t read_gzip(decompressing_source* source, char* buffer, std::size_t
     const uInt room = static_cast<uInt>(capacity < decoding_buffer_size ? capacity : decoding_buffer_size);
     stream->next_out = reinterpret_cast<Bytef*>(buffer);
     stream->avail_out = room;
+    const auto damaged = [&]() -> std::ptrdiff_t {
+        if (stream->avail_out == room)
+            return fail(source, damaged_gzip);
+        source->kind = decompressing_source::form::failed;
+        source->failure = damaged_gzip;
+        source->failure_errno = EIO;
+        return static_cast<std::ptrdiff_t>(room - stream->avail_out);
+    };
     while (stream->avail_out == room) {
         if (stream->avail_in == 0 && !gzip->below_ended) {
             const std::ptrdiff_t count =
@@ -121,7 +130,7 @@ std::ptrdiff_t read_gzip(decompressing_source* source, char* buffer, std::size_t
         if (stream->avail_in == 0) {
             // The end of the input, between members or inside one.
             if (gzip->in_member)
-                return fail(source, damaged_gzip);
+                return damaged();
             break;
         }
         gzip->in_member = true;
@@ -129,9 +138,9 @@ std::ptrdiff_t read_gzip(decompressing_source* source, char* buffer, std::size_t
         if (status == Z_STREAM_END) {
             gzip->in_member = false;
             if (inflateReset(stream) != Z_OK)
-                return fail(source, damaged_gzip);
+                return damaged();
         } else if (status != Z_OK && status != Z_BUF_ERROR) {
-            return fail(source, damaged_gzip);
+            return damaged();
         }
     }
     return static_cast<std::ptrdiff_t>(room - stream->avail_out);
