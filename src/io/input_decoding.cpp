@@ -28,8 +28,6 @@ const refused_format refused_formats[] = {
 };
 // clang-format on
 
-const char damaged_gzip[] = "damaged gzip data";
-
 bool starts_with(const unsigned char* bytes, std::size_t length, const unsigned char* magic, std::size_t magic_length)
 {
     return length >= magic_length && std::memcmp(bytes, magic, magic_length) == 0;
@@ -53,6 +51,7 @@ std::ptrdiff_t fail(decompressing_source* source, const char* failure)
 } // namespace
 
 #if HAVE_GZIP
+const char damaged_gzip[] = "damaged gzip data";
 
 struct gzip_stage {
     z_stream stream;
@@ -286,7 +285,9 @@ std::ptrdiff_t read_utf16(utf16_source* source, char* buffer, std::size_t capaci
             }
         }
         const unsigned char* const pair = source->bytes + source->position;
-        const std::uint32_t unit = little ? (pair[0] | pair[1] << 8) : (pair[0] << 8 | pair[1]);
+        const std::uint32_t first = pair[0];
+        const std::uint32_t second = pair[1];
+        const std::uint32_t unit = little ? (first | second << 8U) : (first << 8U | second);
         source->position += 2;
         if (source->high_surrogate != 0) {
             if (unit >= 0xdc00 && unit <= 0xdfff) {
