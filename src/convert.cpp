@@ -6,10 +6,13 @@
 // are converted and written together.
 #include "convert.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "lines/fixed_record.h"
@@ -51,7 +54,7 @@ struct fields_in_vectors {
 };
 #endif
 
-// What a run remembers from line to line.
+// What a run remembers from line to line, and how it reads.
 struct run_state {
 #if HAVE_VECTOR_PATH
     known_shapes known; // with the vectors only
@@ -59,6 +62,9 @@ struct run_state {
     fix_run run;
     untimed_row untimed;
     bool checksums_seen; // a position sentence of the input had a '*'
+    carried_date date;   // the last date seen, for fixes without their own
+    record_sign_rules record_rules;
+    bool with_values; // the format writes what a fix carries beside its position
 };
 
 // A number of a sentence or of a line of two numbers, by the integer path
@@ -96,11 +102,19 @@ void add_value(row_batch* batch, int index, const field_number& value, sign_rule
 // it rounds to zero.
 constexpr sign_rule with_hemisphere = {false, true};
 
-void add_fix_row(row_batch* batch, const sentence_fix& fix)
+// A fix's row, with what it carries where the format wants it; its date is
+// decided now, as the rows come in order.
+void add_fix_row(run_state* state, row_batch* batch, const sentence_fix& fix, const fix_values& values)
 {
-    const int row = start_row(batch);
+    const int row = start_row(batch, fix.line);
     add_value(batch, 2 * row, fix.latitude, with_hemisphere);
     add_value(batch, 2 * row + 1, fix.longitude, with_hemisphere);
+    if (state->with_values) {
+        row_origin* origin = &batch->origins[row];
+        origin->has_values = true;
+        batch->carried[row] = values;
+        origin->has_date = date_of_fix(values, &state->date, &origin->date);
+    }
 }
 
 // The open run's row, written where the run ends.
@@ -108,9 +122,19 @@ void end_run(run_state* state, row_batch* batch)
 {
     if (!state->run.open)
         return;
-    add_fix_row(batch, state->run.fix);
+    add_fix_row(state, batch, state->run.fix, state->run.values);
     state->run.open = false;
     state->untimed.last = false;
+}
+
+// A ZDA sentence dates the fixes after it, its own time too.
+void read_one_date(run_state* state, const input_line& line, const line_class& kind)
+{
+    sentence_zda zda;
+    time_of_day time;
+    calendar_date date;
+    if (read_zda(line, kind.sentence_start, &zda) && read_zda_date(zda, &date) && read_time_of_day(zda.time, &time))
+        state->date = {true, date, time.seconds};
 }
 
 // One position sentence: it joins or starts a run, makes a row of its own
@@ -120,7 +144,7 @@ void read_one_sentence(run_state* state, const input_line& line, const line_clas
 {
     sentence_position position;
     const sentence_verdict verdict =
-        read_sentence(line, kind.sentence_start, kind.type, state->checksums_seen, &position);
+        read_sentence(line, kind.sentence_start, kind.type, state->checksums_seen, state->with_values, &position);
     state->checksums_seen = state->checksums_seen || position.had_star;
     switch (verdict) {
     case sentence_verdict::no_fix:
@@ -143,22 +167,30 @@ void read_one_sentence(run_state* state, const input_line& line, const line_clas
     // A sentence's numbers are digits with an optional point, finite.
     sentence_fix fix;
     fix.type = position.type;
+    fix.line = line.number;
     read_number<Fields>(position.latitude, position.south, &fix.latitude);
     read_number<Fields>(position.longitude, position.west, &fix.longitude);
     if (position.time.length == 0) {
         end_run(state, batch);
         if (repeats_untimed_row(state->untimed, fix))
             return;
-        add_fix_row(batch, fix);
+        fix_values values;
+        clear_values(&values);
+        if (state->with_values)
+            take_values(&values, position);
+        add_fix_row(state, batch, fix, values);
         state->untimed = {true, fix};
         return;
     }
-    if (joins_run(state->run, position.time)) {
+    if (!joins_run(state->run, position.time)) {
+        end_run(state, batch);
+        start_run(&state->run, position.time, fix);
+        clear_values(&state->run.values);
+    } else {
         join_run(&state->run, fix);
-        return;
     }
-    end_run(state, batch);
-    start_run(&state->run, position.time, fix);
+    if (state->with_values)
+        take_values(&state->run.values, position);
 }
 
 // What a record's field holds: its number by the integer path where usual,
@@ -212,12 +244,13 @@ void read_one_record(run_state* state, const input_line& line, row_batch* batch)
     const record_field_read latitude_read = read_record_field<Fields>(latitude);
     const record_field_read longitude_read = read_record_field<Fields>(longitude);
     warning what;
+    const record_sign_rules& rules = state->record_rules;
     if (!column_warning(line, latitude, latitude_read, longitude, longitude_read, &what)) {
         end_run(state, batch);
         state->untimed.last = false;
-        const int row = start_row(batch);
-        add_value(batch, 2 * row, latitude_read.value, record_latitude.shown);
-        add_value(batch, 2 * row + 1, longitude_read.value, record_longitude.shown);
+        const int row = start_row(batch, line.number);
+        add_value(batch, 2 * row, latitude_read.value, rules.latitude);
+        add_value(batch, 2 * row + 1, longitude_read.value, rules.longitude);
 #if HAVE_VECTOR_PATH
         if constexpr (Fields::with_known_shapes) {
             if (latitude_read.value.usual && longitude_read.value.usual)
@@ -233,9 +266,9 @@ void read_one_record(run_state* state, const input_line& line, row_batch* batch)
         && read_number<Fields>(longitude_text, false, &longitude_value)) {
         end_run(state, batch);
         state->untimed.last = false;
-        const int row = start_row(batch);
-        add_value(batch, 2 * row, latitude_value, record_latitude.shown);
-        add_value(batch, 2 * row + 1, longitude_value, record_longitude.shown);
+        const int row = start_row(batch, line.number);
+        add_value(batch, 2 * row, latitude_value, rules.latitude);
+        add_value(batch, 2 * row + 1, longitude_value, rules.longitude);
         return;
     }
     add_warning(batch, line.number, what);
@@ -259,7 +292,7 @@ BATCH_STEP bool read_batch(line_reader* reader, run_state* state, row_batch* bat
         // A record's row ends the open run, whose row comes first: while one
         // is open the next record is read line by line.
         if constexpr (Fields::with_known_shapes) {
-            if (!state->run.open && take_known_records(state->known, reader, batch) > 0)
+            if (!state->run.open && take_known_records(state->known, state->record_rules, reader, batch) > 0)
                 state->untimed.last = false;
             if (!has_room(*batch))
                 break;
@@ -278,6 +311,10 @@ BATCH_STEP bool read_batch(line_reader* reader, run_state* state, row_batch* bat
         case line_kind::record:
             read_one_record<Fields>(state, line, batch);
             break;
+        case line_kind::date_sentence:
+            if (state->with_values)
+                read_one_date(state, line, kind);
+            break;
         case line_kind::comment:
         case line_kind::encapsulated:
         case line_kind::other_sentence:
@@ -288,22 +325,108 @@ BATCH_STEP bool read_batch(line_reader* reader, run_state* state, row_batch* bat
     return true;
 }
 
+// A row's value as the formats beside the report show it: its text, a
+// zero as 0.000000, and the same as a double.
+void point_value(const row_value& value, char* text, std::size_t* length, double* degrees)
+{
+    const char* end = format_row_value(text, value);
+    if (end - text == 9 && std::memcmp(text, "-0.000000", 9) == 0) {
+        std::memmove(text, text + 1, 8);
+        --end;
+    }
+    *length = static_cast<std::size_t>(end - text);
+    if (value.rounded) {
+        const double magnitude = value.whole + value.millionths / 1e6;
+        *degrees = value.minus ? -magnitude : magnitude;
+    } else {
+        *degrees = value.degrees;
+    }
+}
+
+void make_point(const row_batch& batch, int row, track_point* point)
+{
+    row_value latitude = batch.values[2 * row], longitude = batch.values[2 * row + 1];
+    if (batch.whole_row[row]) {
+        const rounded_row& whole = batch.rows[row];
+        latitude = {true, whole.minus[0], whole.parts[1], whole.parts[0], 0};
+        longitude = {true, whole.minus[1], whole.parts[3], whole.parts[2], 0};
+    }
+    point_value(latitude, point->latitude, &point->latitude_length, &point->latitude_degrees);
+    point_value(longitude, point->longitude, &point->longitude_length, &point->longitude_degrees);
+    const row_origin& origin = batch.origins[row];
+    point->values = origin.has_values ? &batch.carried[row] : nullptr;
+    point->has_date = origin.has_values && origin.has_date;
+    point->date = origin.date;
+}
+
+bool has_tracks(output_format format)
+{
+    return format == output_format::gpx || format == output_format::geojson || format == output_format::kml;
+}
+
+void write_one_warning(converter* c, const char* input_name, std::size_t name_length, std::uint64_t line_number,
+                       warning what)
+{
+    const warning_text text = text_of(what);
+    write_warning(&c->warnings, input_name, name_length, line_number, text);
+    const listener* told = c->chosen.told;
+    if (told != nullptr)
+        told->warning_made(told->context, line_number, text.text, text.length);
+}
+
+// The batch's warnings and rows: the report's fast rows, or the points of
+// another format. A track has no place for a point off the Earth, which is
+// left out, with a warning in its line's place among the others. A survey
+// writes nothing.
 BATCH_STEP void write_batch(const row_batch& batch, converter* c, const char* input_name, std::size_t name_length)
 {
+    const output_format format = c->chosen.format;
+    if (format == output_format::report) {
+        for (int i = 0; i < batch.warning_count; ++i)
+            write_one_warning(c, input_name, name_length, batch.warnings[i].line_number, batch.warnings[i].what);
+        for (int row = 0; row < batch.count; ++row) {
+            if (batch.whole_row[row])
+                write_rounded_row(&c->report, batch.rows[row]);
+            else
+                write_row(&c->report, batch.values[2 * row], batch.values[2 * row + 1]);
+        }
+    } else {
+        const bool surveying = c->track.surveying;
+        const bool track = has_tracks(format);
+        bool kept[batch_size] = {};
+        int next_warning = 0;
+        for (int row = 0; row < batch.count; ++row) {
+            track_point* point = &c->points[row];
+            make_point(batch, row, point);
+            kept[row] = !track || on_the_earth(*point);
+            if (kept[row] || surveying)
+                continue;
+            const std::uint64_t line = batch.origins[row].line;
+            for (; next_warning < batch.warning_count && batch.warnings[next_warning].line_number <= line;
+                 ++next_warning)
+                write_one_warning(c, input_name, name_length, batch.warnings[next_warning].line_number,
+                                  batch.warnings[next_warning].what);
+            write_one_warning(c, input_name, name_length, line,
+                              std::fabs(point->latitude_degrees) > 90 ? warning::latitude_off_the_earth
+                                                                      : warning::longitude_off_the_earth);
+        }
+        for (; next_warning < batch.warning_count && !surveying; ++next_warning)
+            write_one_warning(c, input_name, name_length, batch.warnings[next_warning].line_number,
+                              batch.warnings[next_warning].what);
+        int written = 0;
+        for (int row = 0; row < batch.count; ++row) {
+            if (kept[row]) {
+                write_track_point(&c->track, &c->report, c->points[row]);
+                ++written;
+            }
+        }
+        if (surveying)
+            return;
+        if (c->chosen.told != nullptr)
+            c->chosen.told->rows_made(c->chosen.told->context, written);
+        return;
+    }
     const listener* told = c->chosen.told;
-    for (int i = 0; i < batch.warning_count; ++i) {
-        const line_warning& each = batch.warnings[i];
-        const warning_text text = text_of(each.what);
-        write_warning(&c->warnings, input_name, name_length, each.line_number, text);
-        if (told != nullptr)
-            told->warning_made(told->context, each.line_number, text.text, text.length);
-    }
-    for (int row = 0; row < batch.count; ++row) {
-        if (batch.whole_row[row])
-            write_rounded_row(&c->report, batch.rows[row]);
-        else
-            write_row(&c->report, batch.values[2 * row], batch.values[2 * row + 1]);
-    }
     if (told != nullptr)
         told->rows_made(told->context, batch.count);
 }
@@ -319,6 +442,9 @@ void convert_all(converter* c, const char* input_name)
     state.run.open = false;
     state.untimed.last = false;
     state.checksums_seen = false;
+    state.date.known = false;
+    state.record_rules = record_rules(c->chosen.records_north, c->chosen.records_west);
+    state.with_values = c->chosen.format != output_format::report;
     const std::size_t name_length = std::strlen(input_name);
     row_batch batch;
     bool more = true;
@@ -367,6 +493,7 @@ converter* parse_gps_longlat::create_converter(byte_sink report, byte_sink warni
     start_output(&c->warnings, warnings);
     start_output(&c->report, report, &c->warnings);
     c->chosen = chosen;
+    start_track_writer(&c->track, chosen.format);
     return c;
 }
 
@@ -377,12 +504,41 @@ void parse_gps_longlat::destroy_converter(converter* c)
     delete c;
 }
 
-void parse_gps_longlat::begin_report(converter* c)
+bool parse_gps_longlat::format_named(const char* name, output_format* format)
 {
-    write_report_header(&c->report);
+    static const struct {
+        const char* name;
+        output_format format;
+    } formats[] = {{"report", output_format::report},
+                   {"csv", output_format::csv},
+                   {"gpx", output_format::gpx},
+                   {"geojson", output_format::geojson},
+                   {"kml", output_format::kml}};
+    const auto* const found = std::find_if(std::begin(formats), std::end(formats),
+                                           [name](const auto& each) { return std::strcmp(name, each.name) == 0; });
+    if (found == std::end(formats))
+        return false;
+    *format = found->format;
+    return true;
 }
 
-input_result parse_gps_longlat::convert_input(converter* c, byte_source input, const char* input_name)
+bool parse_gps_longlat::reads_twice(output_format format)
+{
+    return format == output_format::geojson || format == output_format::kml;
+}
+
+void parse_gps_longlat::begin_report(converter* c)
+{
+    if (c->chosen.format == output_format::report)
+        write_report_header(&c->report);
+    else
+        write_document_start(&c->track, &c->report);
+}
+
+namespace {
+
+// One pass over the input, from its first byte.
+input_result read_through(converter* c, byte_source input, const char* input_name)
 {
     start_decoding(&c->decoding, c->gzip, input);
     start_reading(&c->reader, decoded_source(&c->decoding));
@@ -400,6 +556,29 @@ input_result parse_gps_longlat::convert_input(converter* c, byte_source input, c
     return {c->reader.failed, c->reader.read_errno, failure, c->reader.line_count};
 }
 
+} // namespace
+
+input_result parse_gps_longlat::convert_input(converter* c, byte_source input, const char* input_name)
+{
+    const std::size_t name_length = std::strlen(input_name);
+    if (reads_twice(c->chosen.format)) {
+        // A survey first, which writes nothing; then the same bytes again.
+        start_survey(&c->track);
+        read_through(c, input, input_name);
+        end_survey(&c->track);
+        if (input.rewind == nullptr || !input.rewind(input.context)) {
+            c->track.survey = {0, false, false}; // a track without points
+            write_track_start(&c->track, &c->report, input_name, name_length);
+            write_track_end(&c->track, &c->report);
+            return {true, EIO, "the input cannot be read a second time", 0};
+        }
+    }
+    write_track_start(&c->track, &c->report, input_name, name_length);
+    const input_result read = read_through(c, input, input_name);
+    write_track_end(&c->track, &c->report);
+    return read;
+}
+
 bool parse_gps_longlat::flush_warnings(converter* c)
 {
     return flush_output(&c->warnings);
@@ -412,6 +591,7 @@ std::uint64_t parse_gps_longlat::warning_bytes(const converter* c)
 
 output_result parse_gps_longlat::finish_report(converter* c)
 {
+    write_document_end(&c->track, &c->report);
     const bool warnings_written = flush_output(&c->warnings);
     const bool report_written = flush_output(&c->report);
     return {!report_written, c->report.write_errno, !warnings_written};

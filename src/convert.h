@@ -5,7 +5,9 @@
 #include "io/input_decoding.h"
 #include "io/line_reader.h"
 #include "output/output_buffer.h"
+#include "output/track_formats.h"
 #include "parse_gps_longlat/parse_gps_longlat.h"
+#include "row_batch.h"
 
 struct parse_gps_longlat::converter {
     input_decoding decoding;
@@ -14,4 +16,6 @@ struct parse_gps_longlat::converter {
     output_buffer report;
     output_buffer warnings;
     options chosen;
+    track_writer track;
+    track_point points[batch_size]; // a batch's rows, for the formats beside the report
 };

@@ -1,6 +1,6 @@
-// parse_gps_longlat: converts the GPS positions of a file, fixed-column
-// records and NMEA 0183 sentences, to a report of decimal degrees on
-// standard output.
+// parse_gps_longlat: converts the GPS positions of files, fixed-column
+// records and NMEA 0183 sentences, to decimal degrees on standard output:
+// the report, or CSV, GPX, GeoJSON or KML.
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -22,12 +22,13 @@ const char default_input[] = "input.txt";
 const char standard_input_name[] = "(standard input)";
 
 const char usage[] =
-    "Usage: parse_gps_longlat [FILE]\n"
+    "Usage: parse_gps_longlat [OPTION]... [FILE]...\n"
     "Converts GPS positions in degrees and decimal minutes to decimal degrees.\n"
-    "Reads FILE, or input.txt in the working directory when no FILE is given,\n"
-    "or standard input when FILE is -, and writes to standard output the header\n"
-    "\"latitude, longitude\" and a row for each position, six decimals each.\n"
-    "A gzip file is decompressed as it is read, UTF-16 text decoded.\n"
+    "Reads each FILE in turn, or input.txt in the working directory when no FILE\n"
+    "is given, or standard input for a FILE of -, and writes to standard output\n"
+    "the header \"latitude, longitude\" and a row for each position, six decimals\n"
+    "each, or the positions in another format. A gzip file is decompressed as it\n"
+    "is read, UTF-16 text decoded.\n"
     "\n"
     "Each line of the input is one of:\n"
     "  a fixed-column record   the latitude in columns 0-9, the longitude in\n"
@@ -45,12 +46,15 @@ const char usage[] =
     "checksum, a malformed one, or one cut short.\n"
     "\n"
     "Options:\n"
-    "  --help     print this help and exit\n"
-    "  --version  print the version and exit\n"
-    "  --         end the options: the argument after it is a file name\n"
+    "  -f, --format FORMAT  report (the default), csv, gpx, geojson or kml\n"
+    "      --north          records' latitudes as written: north of the equator\n"
+    "      --west           records' longitudes negated: west of Greenwich\n"
+    "  -h, --help           print this help and exit\n"
+    "      --version        print the version and exit\n"
+    "      --               end the options: the arguments after it are files\n"
     "\n"
-    "Exit status: 0 when the report is complete, with warnings or without;\n"
-    "1 when the input cannot be opened or read, or the report or the warnings\n"
+    "Exit status: 0 when the output is complete, with warnings or without;\n"
+    "1 when an input cannot be opened or read, or the output or the warnings\n"
     "cannot be written; 2 for a wrong command line.\n";
 
 // Writes the pieces one after another, as long as the writes succeed.
@@ -67,12 +71,13 @@ void report_failure(byte_sink errors, const char* what, const char* name, const 
     write_pieces(errors, {what, name != nullptr ? " " : "", name != nullptr ? name : "", ": ", reason, "\n"});
 }
 
-// A usage error: nothing goes to standard output.
-int usage_error(byte_sink errors, const char* problem, const char* argument)
+// A usage error, "<before> '<argument>'<after>": nothing goes to standard
+// output.
+int usage_error(byte_sink errors, const char* before, const char* argument, const char* after = "")
 {
-    write_pieces(
-        errors,
-        {program_name, ": ", problem, " '", argument, "'\nTry '", program_name, " --help' for more information.\n"});
+    write_pieces(errors,
+                 {program_name, ": ", before, " '", argument, "'", after, "\nTry '", program_name,
+                  " --help' for more information.\n"});
     return 2;
 }
 
@@ -85,6 +90,45 @@ int print(output_file* output, byte_sink errors, std::initializer_list<const cha
     return 1;
 }
 
+// Converts one input into the output; false when it cannot be opened or
+// read, which it reports.
+bool convert_one(converter* c, const char* operand, byte_sink errors, bool reads_twice)
+{
+    // Without an operand the messages name no file, as they always have.
+    const bool from_standard_input = operand != nullptr && std::strcmp(operand, "-") == 0;
+    const char* const input_name = from_standard_input ? standard_input_name
+        : operand != nullptr                           ? operand
+                                                       : default_input;
+    const char* const named = operand != nullptr ? input_name : nullptr;
+
+    // The warnings of the inputs before come before a message of this one.
+    input_file input;
+    if (from_standard_input) {
+        use_standard_input(&input);
+        // Read twice, a pipe is first kept whole in a temporary file.
+        if (reads_twice && !keep_rereadable(&input)) {
+            const int error = errno;
+            flush_warnings(c);
+            report_failure(errors, "Error reading file", named, std::strerror(error));
+            return false;
+        }
+    } else if (!open_input(&input, input_name)) {
+        const int error = errno;
+        flush_warnings(c);
+        report_failure(errors, "Error opening file", named, std::strerror(error));
+        return false;
+    }
+    const input_result read = convert_input(c, input_source(&input), input_name);
+    close_input(&input);
+    if (read.read_failed) {
+        flush_warnings(c); // the warnings come before the error
+        report_failure(errors, "Error reading file", named,
+                       read.failure != nullptr ? read.failure : std::strerror(read.read_errno));
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -93,60 +137,62 @@ int main(int argc, char** argv)
     output_file error_file = standard_error();
     const byte_sink errors = output_sink(&error_file);
 
-    // Options may stand anywhere before "--"; "-" alone is an operand.
-    const char* operand = nullptr;
+    // Options may stand anywhere before "--"; "-" alone is an operand. The
+    // operands keep their places in argv: the options' are cleared.
+    options chosen;
+    int operands = 0;
+    int standard_inputs = 0;
     bool options_ended = false;
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
-        if (!options_ended && argument[0] == '-' && argument[1] != '\0') {
-            if (std::strcmp(argument, "--") == 0)
-                options_ended = true;
-            else if (std::strcmp(argument, "--help") == 0)
-                return print(&report_file, errors, {usage});
-            else if (std::strcmp(argument, "--version") == 0)
-                return print(&report_file, errors, {program_name, " ", PROGRAM_VERSION, "\n"});
-            else
-                return usage_error(errors, "unknown option", argument);
-        } else if (operand != nullptr) {
-            return usage_error(errors, "extra operand", argument);
-        } else {
-            operand = argument;
+        if (options_ended || argument[0] != '-' || argument[1] == '\0') {
+            standard_inputs += std::strcmp(argument, "-") == 0;
+            if (standard_inputs > 1)
+                return usage_error(errors, "standard input", argument, " given twice");
+            argv[++operands] = argv[i];
+            continue;
         }
+        const char* format_name = nullptr;
+        if (std::strcmp(argument, "--") == 0) {
+            options_ended = true;
+        } else if (std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0) {
+            return print(&report_file, errors, {usage});
+        } else if (std::strcmp(argument, "--version") == 0) {
+            return print(&report_file, errors, {program_name, " ", PROGRAM_VERSION, "\n"});
+        } else if (std::strcmp(argument, "--north") == 0) {
+            chosen.records_north = true;
+        } else if (std::strcmp(argument, "--west") == 0) {
+            chosen.records_west = true;
+        } else if (std::strcmp(argument, "--format") == 0 || std::strcmp(argument, "-f") == 0) {
+            if (i + 1 == argc)
+                return usage_error(errors, "option", argument, " needs a format");
+            format_name = argv[++i];
+        } else if (std::strncmp(argument, "--format=", 9) == 0) {
+            format_name = argument + 9;
+        } else {
+            return usage_error(errors, "unknown option", argument);
+        }
+        if (format_name != nullptr && !format_named(format_name, &chosen.format))
+            return usage_error(errors, "unknown format", format_name);
     }
-
-    // Without an operand the messages name no file, as they always have.
-    const bool from_standard_input = operand != nullptr && std::strcmp(operand, "-") == 0;
-    const char* input_name = from_standard_input ? standard_input_name : operand != nullptr ? operand : default_input;
-    const char* named = operand != nullptr ? input_name : nullptr;
 
     // The converter's buffers are large for a stack (a WebAssembly one may be
     // 64 KiB).
-    converter* c = create_converter(output_sink(&report_file), errors, {});
+    converter* c = create_converter(output_sink(&report_file), errors, chosen);
     if (c == nullptr) {
         write_pieces(errors, {program_name, ": ", std::strerror(ENOMEM), "\n"});
         return 1;
     }
+    // The formats beside the report have LF line ends on every platform.
+    if (chosen.format != output_format::report)
+        write_as_bytes(&report_file);
     int status = 0;
-    input_file input;
-    bool opened = true;
-    if (from_standard_input) {
-        use_standard_input(&input);
-    } else if (!open_input(&input, input_name)) {
-        report_failure(errors, "Error opening file", named, std::strerror(errno));
-        opened = false;
-        status = 1;
-    }
-
     begin_report(c);
-    if (opened) {
-        const input_result read = convert_input(c, input_source(&input), input_name);
-        if (read.read_failed) {
-            flush_warnings(c); // the warnings come before the error
-            report_failure(errors, "Error reading file", named,
-                           read.failure != nullptr ? read.failure : std::strerror(read.read_errno));
+    if (operands == 0 && !convert_one(c, nullptr, errors, reads_twice(chosen.format)))
+        status = 1;
+    for (int i = 1; i <= operands; ++i) {
+        if (!convert_one(c, argv[i], errors, reads_twice(chosen.format)))
             status = 1;
-        }
-        close_input(&input);
     }
 
     // A failed write to standard error cannot be reported there.

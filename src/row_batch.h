@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "lines/fix_values.h"
 #include "numbers/degrees.h"
 #include "numbers/usual_number.h"
 #include "output/report_rows.h"
@@ -36,6 +37,15 @@ struct line_warning {
     warning what;
 };
 
+// A row's line (of the sentence whose position it has), and, for a fix's
+// row where its values are wanted, its date.
+struct row_origin {
+    std::uint64_t line;
+    bool has_values; // in the batch's carried, at the row's place
+    bool has_date;
+    calendar_date date;
+};
+
 struct row_batch {
     int count;
     // Latitude and longitude of each row, side by side.
@@ -48,6 +58,10 @@ struct row_batch {
     // most do, are kept whole instead (see lines/known_shapes.h).
     bool whole_row[batch_size];
     rounded_row rows[batch_size];
+    // Where each row came from, and for the formats beside the report what
+    // a fix's row carries beside its position.
+    row_origin origins[batch_size];
+    fix_values carried[batch_size];
 };
 
 inline void start_batch(row_batch* batch)
@@ -64,11 +78,13 @@ inline bool has_room(const row_batch& batch)
         && batch.warning_count + most_line_warnings <= most_batch_warnings;
 }
 
-// A new row, its values yet to be added; its index.
-inline int start_row(row_batch* batch)
+// A new row of that line, its values yet to be added; its index.
+inline int start_row(row_batch* batch, std::uint64_t line)
 {
     const int row = batch->count++;
     batch->whole_row[row] = false;
+    batch->origins[row].line = line;
+    batch->origins[row].has_values = false;
     return row;
 }
 

@@ -291,19 +291,37 @@ named "--version" "parse_gps_longlat $version\n" "" 0 --version
 named "an unknown option" "" "parse_gps_longlat: unknown option '-x'\n$try_help" 2 -x
 named "an unknown option after the operand" "" "parse_gps_longlat: unknown option '--verbose'\n$try_help" 2 \
     log.txt --verbose
-named "a second operand" "" "parse_gps_longlat: extra operand 'b'\n$try_help" 2 log.txt b
-named "a second operand after --" "" "parse_gps_longlat: extra operand '-x'\n$try_help" 2 -- log.txt -x
+named "two files, in order, as one report" "$header$log_rows$data_rows" "$log_warnings$data_warnings" 0 \
+    log.txt data/log.txt
+named "a file missing among others: the others converted, status 1" "$header$log_rows$data_rows" \
+    "${log_warnings}Error opening file -x: No such file or directory\n$data_warnings" 1 -- log.txt -x data/log.txt
+named "standard input among files" "$header$stdin_rows$log_rows" "$stdin_warnings$log_warnings" 0 - log.txt
+named "standard input twice" "" "parse_gps_longlat: standard input '-' given twice\n$try_help" 2 - log.txt -
+named "an unknown format" "" "parse_gps_longlat: unknown format 'xml'\n$try_help" 2 --format xml log.txt
+named "a format missing" "" "parse_gps_longlat: option '-f' needs a format\n$try_help" 2 log.txt -f
+named "--north and --west: the records' signs as written and negated" \
+    "${header}0.000500, -0.000005\n" "$data_warnings" 0 --north --west data/log.txt
+# The formats beside the report end their lines with LF on every platform.
+report_crlf=$crlf
+crlf=false
+named "CSV: a record's row, its values empty" \
+    'time,latitude,longitude,altitude,speed,course,satellites,hdop\n,-0.000500,0.000005,,,,,\n' \
+    "$data_warnings" 0 -f csv data/log.txt
+crlf=$report_crlf
 
 prepare_named
 (cd "$scratch/run" && launch --help >../stdout 2>../stderr); status=$?
 usage_of_both_formats() {
     local usage
     usage=$(tr -d '\r' <"$scratch/stdout")
-    [[ $status == 0 && ! -s $scratch/stderr && $usage == "Usage: parse_gps_longlat [FILE]"* \
+    [[ $status == 0 && ! -s $scratch/stderr && $usage == "Usage: parse_gps_longlat [OPTION]... [FILE]..."* \
        && $usage == *"fixed-column record"*"columns 0-9"*"columns 10-20"* && $usage == *"NMEA 0183"*"GGA"* \
        && $usage == *"Exit status"* ]]
 }
 tally "--help prints the usage on standard output" usage_of_both_formats
+prepare_named
+(cd "$scratch/run" && launch -h >../stdout 2>../stderr); status=$?
+tally "-h prints the usage too" usage_of_both_formats
 
 prepare_named
 # shellcheck disable=SC2002 # a pipe, not a file, on standard input

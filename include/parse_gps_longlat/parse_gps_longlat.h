@@ -29,10 +29,13 @@ namespace parse_gps_longlat {
 
 // Where the bytes come from. read stores up to capacity bytes at buffer and
 // returns how many, 0 at the end of the input, or -1 on an error, with errno
-// set.
+// set. rewind, where the source can, starts it again from its first byte
+// and returns true; the formats that read an input twice (reads_twice)
+// need it.
 struct byte_source {
     std::ptrdiff_t (*read)(void* context, char* buffer, std::size_t capacity);
     void* context;
+    bool (*rewind)(void* context) = nullptr;
 };
 
 // Where the report or the warnings go. write hands on all size bytes and
@@ -59,7 +62,34 @@ struct listener {
     void* context;
 };
 
+// What the converter writes:
+// - report: "latitude, longitude" and a row for each position, the
+//   program's own report;
+// - csv: RFC 4180 with LF line ends, time,latitude,longitude,altitude,
+//   speed,course,satellites,hdop;
+// - gpx: GPX 1.1, a track for each input;
+// - geojson: an RFC 7946 FeatureCollection, a Feature for each input;
+// - kml: KML 2.2, a Placemark for each input.
+// The README gives each format whole.
+enum class output_format { report, csv, gpx, geojson, kml };
+
+// The format of that name ("report", "csv", "gpx", "geojson", "kml"); false
+// for any other.
+bool format_named(const char* name, output_format* format);
+
+// Whether the format reads each input twice, first to learn what the
+// track's geometry is (a point, a line, a line cut at the antimeridian;
+// altitudes for every point): its sources must rewind.
+bool reads_twice(output_format format);
+
 struct options {
+    output_format format = output_format::report;
+    // Fixed-column records carry no hemisphere: their latitudes are
+    // reported south, and their longitudes as converted. north: the
+    // latitudes as written instead; west: the longitudes negated. A zero
+    // then shows 0.000000.
+    bool records_north = false;
+    bool records_west = false;
     // Told of every row and warning, or null.
     const listener* told = nullptr;
     // Only the code that runs on every processor: no SSSE3 vectors and no
@@ -74,7 +104,8 @@ struct converter;
 converter* create_converter(byte_sink report, byte_sink warnings, const options& chosen);
 void destroy_converter(converter* c);
 
-// The report's header, "latitude, longitude".
+// The start of the output: the report's header, "latitude, longitude", or
+// the format's own.
 void begin_report(converter* c);
 
 struct input_result {
@@ -88,7 +119,9 @@ struct input_result {
 };
 
 // Reads the whole input and writes its rows and warnings, the warnings
-// naming input_name. A gzip input is decompressed as it is read (where the
+// naming input_name, as the next track of the output (named input_name) in
+// the formats that have tracks. Any number of inputs may follow one
+// another; every rule that looks back starts afresh with each. A gzip input is decompressed as it is read (where the
 // library was built with zlib), and a UTF-16 one with a byte-order mark
 // decoded. Stops early when the report cannot be written.
 input_result convert_input(converter* c, byte_source input, const char* input_name);
@@ -107,7 +140,8 @@ struct output_result {
     bool warnings_failed; // a write of the warnings failed
 };
 
-// Hands on what is gathered, the warnings first.
+// Writes the end of the output, where the format has one, and hands on
+// what is gathered, the warnings first.
 output_result finish_report(converter* c);
 
 // A field's text (zero-terminated, at most 11 bytes are read) in decimal

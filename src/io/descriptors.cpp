@@ -87,9 +87,8 @@ std::ptrdiff_t read_descriptor(void* context, char* buffer, std::size_t capacity
 }
 
 // A short write carries on with the rest.
-bool write_descriptor(void* context, const char* data, std::size_t size)
+bool write_descriptor_of(int descriptor, const char* data, std::size_t size)
 {
-    const int descriptor = static_cast<output_file*>(context)->descriptor;
     while (size > 0) {
         const ssize_t count = write(descriptor, data, size);
         if (count > 0) {
@@ -107,34 +106,74 @@ bool write_descriptor(void* context, const char* data, std::size_t size)
     return true;
 }
 
+bool write_descriptor(void* context, const char* data, std::size_t size)
+{
+    return write_descriptor_of(static_cast<output_file*>(context)->descriptor, data, size);
+}
+
 #endif
 
 } // namespace
 
 #if defined(_WIN32)
 
+bool rewind_stream(void* context)
+{
+    auto* input = static_cast<input_file*>(context);
+    if (input->start < 0 || std::fseek(input->file, input->start, SEEK_SET) != 0)
+        return false;
+    std::clearerr(input->file);
+    input->failed = false;
+    return true;
+}
+
 bool open_input(input_file* input, const char* name)
 {
     // Binary mode: carriage returns are dropped alike on every platform, and
     // a Ctrl-Z byte does not end the input.
-    *input = {std::fopen(name, "rb"), false, 0};
+    *input = {std::fopen(name, "rb"), false, 0, 0};
+    if (input->file != nullptr)
+        input->start = std::ftell(input->file);
     return input->file != nullptr;
 }
 
 void use_standard_input(input_file* input)
 {
     _setmode(_fileno(stdin), _O_BINARY);
-    *input = {stdin, false, 0};
+    *input = {stdin, false, 0, std::ftell(stdin)};
 }
 
 byte_source input_source(input_file* input)
 {
-    return {read_stream, input};
+    return {read_stream, input, rewind_stream};
+}
+
+bool keep_rereadable(input_file* input)
+{
+    if (input->start >= 0 && std::fseek(input->file, input->start, SEEK_SET) == 0)
+        return true;
+    std::FILE* const kept = std::tmpfile();
+    if (kept == nullptr)
+        return false;
+    char buffer[64 * 1024];
+    std::size_t count;
+    while ((count = std::fread(buffer, 1, sizeof buffer, input->file)) > 0) {
+        if (std::fwrite(buffer, 1, count, kept) != count) {
+            static_cast<void>(std::fclose(kept));
+            return false;
+        }
+    }
+    if (std::ferror(input->file) || std::fflush(kept) != 0 || std::fseek(kept, 0, SEEK_SET) != 0) {
+        static_cast<void>(std::fclose(kept));
+        return false;
+    }
+    *input = {kept, false, 0, 0};
+    return true;
 }
 
 void close_input(input_file* input)
 {
-    std::fclose(input->file);
+    static_cast<void>(std::fclose(input->file));
 }
 
 output_file standard_output()
@@ -152,12 +191,24 @@ byte_sink output_sink(output_file* output)
     return {write_stream, output};
 }
 
+void write_as_bytes(output_file* output)
+{
+    std::fflush(output->file);
+    _setmode(_fileno(output->file), _O_BINARY);
+}
+
 bool close_output(output_file* output)
 {
     return std::fflush(output->file) == 0 && std::fclose(output->file) == 0;
 }
 
 #else
+
+bool rewind_descriptor(void* context)
+{
+    const auto* input = static_cast<const input_file*>(context);
+    return input->start >= 0 && lseek(input->descriptor, static_cast<off_t>(input->start), SEEK_SET) >= 0;
+}
 
 bool open_input(input_file* input, const char* name)
 {
@@ -166,22 +217,59 @@ bool open_input(input_file* input, const char* name)
     do
         input->descriptor = open(name, O_RDONLY);
     while (input->descriptor < 0 && errno == EINTR);
+    input->start = input->descriptor >= 0 ? lseek(input->descriptor, 0, SEEK_CUR) : -1;
+    input->temporary = nullptr;
     return input->descriptor >= 0;
 }
 
 void use_standard_input(input_file* input)
 {
     input->descriptor = STDIN_FILENO;
+    input->start = lseek(STDIN_FILENO, 0, SEEK_CUR);
+    input->temporary = nullptr;
 }
 
 byte_source input_source(input_file* input)
 {
-    return {read_descriptor, input};
+    return {read_descriptor, input, rewind_descriptor};
+}
+
+bool keep_rereadable(input_file* input)
+{
+    if (input->start >= 0)
+        return true;
+    std::FILE* const kept = std::tmpfile();
+    if (kept == nullptr)
+        return false;
+    const int descriptor = fileno(kept);
+    char buffer[64 * 1024];
+    for (;;) {
+        const std::ptrdiff_t count = read_descriptor(input, buffer, sizeof buffer);
+        if (count == 0)
+            break;
+        if (count < 0 || !write_descriptor_of(descriptor, buffer, static_cast<std::size_t>(count))) {
+            const int error = errno;
+            static_cast<void>(std::fclose(kept));
+            errno = error;
+            return false;
+        }
+    }
+    if (lseek(descriptor, 0, SEEK_SET) < 0) {
+        static_cast<void>(std::fclose(kept));
+        return false;
+    }
+    input->descriptor = descriptor;
+    input->start = 0;
+    input->temporary = kept;
+    return true;
 }
 
 void close_input(input_file* input)
 {
-    close(input->descriptor);
+    if (input->temporary != nullptr)
+        static_cast<void>(std::fclose(input->temporary)); // removes the file too
+    else
+        close(input->descriptor);
 }
 
 output_file standard_output()
@@ -198,6 +286,8 @@ byte_sink output_sink(output_file* output)
 {
     return {write_descriptor, output};
 }
+
+void write_as_bytes(output_file* /*output*/) { }
 
 bool close_output(output_file* output)
 {

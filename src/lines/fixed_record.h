@@ -23,27 +23,38 @@ struct column_range {
     std::size_t width;
 };
 
-// A field of the record: its columns, how its value is shown, and its
-// warnings. The fields meet with no gap; text after the last column is no
-// part of the record.
+// A field of the record: its columns and its warnings. The fields meet
+// with no gap; text after the last column is no part of the record.
 struct record_field_layout {
     column_range columns;
-    sign_rule shown;
     warning without_number;
     warning more_digits;
 };
 
-// The south rule: a record has no hemisphere, and every latitude is
-// reported south, as its value negated ("-%f"). The longitude is shown as
-// converted.
+// clang-format off
+//                                                columns   no number                           more digits
+constexpr record_field_layout record_latitude  = {{0, 10},  warning::latitude_without_number,  warning::latitude_more_digits};
+constexpr record_field_layout record_longitude = {{10, 11}, warning::longitude_without_number, warning::longitude_more_digits};
+// clang-format on
+
+// How a record's values are shown. A record has no hemisphere. The south
+// rule: every latitude is reported south, as its value negated ("-%f"),
+// and the longitude is shown as converted. Where the records are known to
+// lie north of the equator, the latitude is shown as written instead, and
+// west of Greenwich the longitude negated; a zero then shows 0.000000.
+struct record_sign_rules {
+    sign_rule latitude;
+    sign_rule longitude;
+};
 constexpr sign_rule reported_south = {true, false};
 constexpr sign_rule as_converted = {false, false};
+constexpr sign_rule reported_north = {false, true};
+constexpr sign_rule reported_west = {true, true};
 
-// clang-format off
-//                                                columns  shown           no number                           more digits
-constexpr record_field_layout record_latitude  = {{0, 10}, reported_south, warning::latitude_without_number,  warning::latitude_more_digits};
-constexpr record_field_layout record_longitude = {{10, 11}, as_converted,  warning::longitude_without_number, warning::longitude_more_digits};
-// clang-format on
+constexpr record_sign_rules record_rules(bool north, bool west)
+{
+    return {north ? reported_north : reported_south, west ? reported_west : as_converted};
+}
 static_assert(record_longitude.columns.first == record_latitude.columns.first + record_latitude.columns.width,
               "the fields meet with no gap");
 constexpr std::size_t record_width = record_longitude.columns.first + record_longitude.columns.width;

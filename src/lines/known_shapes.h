@@ -141,9 +141,10 @@ VECTOR_CODE inline std::size_t read_known_record(const known_shapes& shapes, con
 }
 
 // The row of a known line: both fields rounded at once into a whole row,
-// shown by the record's sign rules; or, where either lies halfway or
+// shown by the records' sign rules; or, where either lies halfway or
 // carries a degree, each value added as a usual field's.
-VECTOR_CODE inline void add_known_row(row_batch* batch, int row, const record_numbers& read)
+VECTOR_CODE inline void add_known_row(row_batch* batch, int row, const record_numbers& read,
+                                      const record_sign_rules& rules)
 {
     const int zero = _mm_movemask_epi8(_mm_cmpeq_epi32(read.lanes, _mm_setzero_si128()));
     __m128i parts = read.lanes;
@@ -155,16 +156,14 @@ VECTOR_CODE inline void add_known_row(row_batch* batch, int row, const record_nu
         // to mispredict on a file of mixed signs.
         const bool negative[2] = {(read.minus[0] & ((zero & 0xff) != 0xff)) != 0,
                                   (read.minus[1] & ((zero & 0xff00) != 0xff00)) != 0};
-        rounded->minus[0] =
-            shows_minus(record_latitude.shown, negative[0], (rounded->parts[0] | rounded->parts[1]) == 0);
-        rounded->minus[1] =
-            shows_minus(record_longitude.shown, negative[1], (rounded->parts[2] | rounded->parts[3]) == 0);
+        rounded->minus[0] = shows_minus(rules.latitude, negative[0], (rounded->parts[0] | rounded->parts[1]) == 0);
+        rounded->minus[1] = shows_minus(rules.longitude, negative[1], (rounded->parts[2] | rounded->parts[3]) == 0);
         return;
     }
     usual_number latitude, longitude;
     take_numbers(read, &latitude, &longitude);
-    add_usual_value(batch, 2 * row, latitude, record_latitude.shown);
-    add_usual_value(batch, 2 * row + 1, longitude, record_longitude.shown);
+    add_usual_value(batch, 2 * row, latitude, rules.latitude);
+    add_usual_value(batch, 2 * row + 1, longitude, rules.longitude);
 }
 
 // digit_placement for the field, taking nothing but its number's digits:
@@ -225,7 +224,8 @@ VECTOR_CODE inline void start_known_shapes(known_shapes* shapes)
 // batch, as long as they come and the batch has rows to spare, and takes
 // them from the reader; returns how many it read. The lines of a sentence
 // are never tried.
-VECTOR_CODE inline int take_known_records(const known_shapes& shapes, line_reader* reader, row_batch* batch)
+VECTOR_CODE inline int take_known_records(const known_shapes& shapes, const record_sign_rules& rules,
+                                          line_reader* reader, row_batch* batch)
 {
     using namespace known_shapes_detail;
     std::size_t available;
@@ -239,7 +239,9 @@ VECTOR_CODE inline int take_known_records(const known_shapes& shapes, line_reade
         const std::size_t length = read_known_record(shapes, ahead + taken, &numbers);
         if (length == 0)
             break;
-        add_known_row(batch, row, numbers);
+        add_known_row(batch, row, numbers, rules);
+        batch->origins[row].line = reader->line_count + static_cast<std::uint64_t>(row - batch->count) + 1;
+        batch->origins[row].has_values = false;
         ++row;
         taken += length;
     }

@@ -22,12 +22,14 @@ line_class classify(const input_line& line)
     // found without a search.
     const std::size_t head = line.length < longest_line_head ? line.length : longest_line_head;
     bool other_sentence = head > 0 && line.text[0] == '$';
+    bool date_sentence = false;
     std::size_t from = 0;
     if (other_sentence) {
         if (head >= position_head_length && is_position_head(line.text, &found.type)) {
             found.kind = line_kind::position_sentence;
             return found;
         }
+        date_sentence = head >= position_head_length && is_zda_head(line.text);
         from = 1;
     }
     for (const char* dollar = static_cast<const char*>(std::memchr(line.text + from, '$', head - from));
@@ -38,11 +40,17 @@ line_class classify(const input_line& line)
             found.sentence_start = at;
             return found;
         }
+        if (at + position_head_length <= head && !date_sentence && is_zda_head(dollar)) {
+            date_sentence = true;
+            found.sentence_start = at;
+        }
         if (at + 1 < head && dollar[1] >= 'A' && dollar[1] <= 'Z')
             other_sentence = true;
         dollar = static_cast<const char*>(std::memchr(dollar + 1, '$', head - at - 1));
     }
-    if (other_sentence)
+    if (date_sentence)
+        found.kind = line_kind::date_sentence;
+    else if (other_sentence)
         found.kind = line_kind::other_sentence;
     else if (is_blank(line))
         found.kind = line_kind::blank;

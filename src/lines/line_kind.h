@@ -4,6 +4,8 @@
 // - a position sentence: at the first '$' of the line's head followed by a
 //   position head (nmea_sentence.h); whatever comes before that '$' is no
 //   part of it;
+// - a ZDA sentence, found as a position sentence is: it dates the fixes
+//   after it in the formats that write dates; no row;
 // - another sentence: the line begins with '$', or a '$' in its head is
 //   followed by an upper-case letter; nothing;
 // - a blank line: its record columns hold only white space; nothing;
@@ -15,12 +17,12 @@
 #include "io/line_reader.h"
 #include "lines/nmea_sentence.h"
 
-enum class line_kind { comment, encapsulated, position_sentence, other_sentence, blank, record };
+enum class line_kind { comment, encapsulated, position_sentence, date_sentence, other_sentence, blank, record };
 
 struct line_class {
     line_kind kind;
-    std::size_t sentence_start; // a position sentence's '$', from the line's start
-    sentence_type type;         // and its type
+    std::size_t sentence_start; // a position or date sentence's '$', from the line's start
+    sentence_type type;         // a position sentence's type
 };
 
 line_class classify(const input_line& line);

@@ -32,32 +32,52 @@ struct sentence_layout {
     int fix;  // the field fix_rule reads
     int mode; // the mode indicator, for the types that have one beside the fix
     int fewest_fields;
+    // What else a fix carries, where the type has it: the satellites in use,
+    // the horizontal dilution of precision, the altitude above mean sea
+    // level in metres, the speed over ground in knots, the course from true
+    // north, the date (ddmmyy).
+    int satellites;
+    int hdop;
+    int altitude;
+    int speed;
+    int course;
+    int date;
 };
 
 // clang-format off
 constexpr sentence_layout layouts[sentence_type_count] = {
-    // name   malformed               time lat N/S lon E/W  fix rule           fix  mode fewest
-    {"GGA",   warning::malformed_gga, 1,   2,  3,  4,  5,   fix_rule::quality, 6,   0,   6},
-    {"RMC",   warning::malformed_rmc, 1,   3,  4,  5,  6,   fix_rule::status,  2,   12,  6},
-    {"GLL",   warning::malformed_gll, 5,   1,  2,  3,  4,   fix_rule::status,  6,   7,   4},
-    {"GNS",   warning::malformed_gns, 1,   2,  3,  4,  5,   fix_rule::mode,    6,   0,   6},
+    // name   malformed               time lat N/S lon E/W  fix rule           fix  mode fewest  sat hdop alt speed course date
+    {"GGA",   warning::malformed_gga, 1,   2,  3,  4,  5,   fix_rule::quality, 6,   0,   6,      7,  8,   9,  0,    0,     0},
+    {"RMC",   warning::malformed_rmc, 1,   3,  4,  5,  6,   fix_rule::status,  2,   12,  6,      0,  0,   0,  7,    8,     9},
+    {"GLL",   warning::malformed_gll, 5,   1,  2,  3,  4,   fix_rule::status,  6,   7,   4,      0,  0,   0,  0,    0,     0},
+    {"GNS",   warning::malformed_gns, 1,   2,  3,  4,  5,   fix_rule::mode,    6,   0,   6,      7,  8,   9,  0,    0,     0},
 };
 // clang-format on
 constexpr int most_fields_read = 12;
 
 // The last field of the layout that is read: the commas are looked for as
-// far as it, and no further.
-constexpr int last_field_read(const sentence_layout& layout)
+// far as it, and no further. Where the values beside the position are not
+// wanted (the report), their fields need not be found.
+constexpr int last_field_read(const sentence_layout& layout, bool with_values)
 {
     int last = 0;
     for (const int field : {layout.time, layout.latitude, layout.latitude_hemisphere, layout.longitude,
                             layout.longitude_hemisphere, layout.fix, layout.mode})
         last = field > last ? field : last;
+    if (with_values) {
+        for (const int field :
+             {layout.satellites, layout.hdop, layout.altitude, layout.speed, layout.course, layout.date})
+            last = field > last ? field : last;
+    }
     return last;
 }
-constexpr int last_fields_read[sentence_type_count] = {last_field_read(layouts[0]), last_field_read(layouts[1]),
-                                                       last_field_read(layouts[2]), last_field_read(layouts[3])};
-static_assert(last_fields_read[1] == most_fields_read, "RMC's mode is the last field read");
+constexpr int last_fields_read[2][sentence_type_count] = {
+    {last_field_read(layouts[0], false), last_field_read(layouts[1], false), last_field_read(layouts[2], false),
+     last_field_read(layouts[3], false)},
+    {last_field_read(layouts[0], true), last_field_read(layouts[1], true), last_field_read(layouts[2], true),
+     last_field_read(layouts[3], true)},
+};
+static_assert(last_fields_read[1][1] == most_fields_read, "RMC's mode is the last field read");
 
 int hex_value(char c)
 {
@@ -193,13 +213,18 @@ bool is_position_head(const char* text, sentence_type* type)
     return false;
 }
 
+bool is_zda_head(const char* text)
+{
+    return text[0] == '$' && text[3] == 'Z' && text[4] == 'D' && text[5] == 'A' && text[6] == ',';
+}
+
 warning malformed_warning(sentence_type type)
 {
     return layouts[static_cast<int>(type)].malformed;
 }
 
 sentence_verdict read_sentence(const input_line& line, std::size_t start, sentence_type type, bool checksums_seen,
-                               sentence_position* position)
+                               bool with_values, sentence_position* position)
 {
     const char* const text = line.text + start;
     position->type = type;
@@ -208,7 +233,7 @@ sentence_verdict read_sentence(const input_line& line, std::size_t start, senten
     // The checksum and all before it must lie in the line's head, which is
     // all a line longer than its head offers.
     const std::size_t head = (line.length < longest_line_head ? line.length : longest_line_head) - start;
-    const int last_field = last_fields_read[static_cast<int>(type)];
+    const int last_field = last_fields_read[with_values ? 1 : 0][static_cast<int>(type)];
     const sentence_scan scan = scan_sentence(text, head, last_field);
     position->had_star = scan.has_star;
     if (scan.has_star) {
@@ -261,5 +286,46 @@ sentence_verdict read_sentence(const input_line& line, std::size_t start, senten
     position->south = north_south.text[0] == 'S';
     position->west = east_west.text[0] == 'W';
     position->time = field(layout.time);
+    if (with_values) {
+        position->satellites = field(layout.satellites);
+        position->hdop = field(layout.hdop);
+        position->altitude = field(layout.altitude);
+        position->speed = field(layout.speed);
+        position->course = field(layout.course);
+        position->date = field(layout.date);
+    }
     return sentence_verdict::position;
+}
+
+bool read_zda(const input_line& line, std::size_t start, sentence_zda* zda)
+{
+    // $--ZDA,hhmmss.ss,dd,mm,yyyy,...: the checksum where there is one, as
+    // a position sentence's, then four fields.
+    const char* const text = line.text + start;
+    const std::size_t head = (line.length < longest_line_head ? line.length : longest_line_head) - start;
+    constexpr int zda_fields = 4;
+    const sentence_scan scan = scan_sentence(text, head, zda_fields);
+    if (scan.has_star) {
+        if (scan.data_end + 2 >= head)
+            return false;
+        const int high = hex_value(text[scan.data_end + 1]);
+        const int low = hex_value(text[scan.data_end + 2]);
+        if (high < 0 || low < 0 || scan.checksum != static_cast<unsigned>(high << 4 | low))
+            return false;
+    } else if (!line.ended || line.full_length > longest_line_head) {
+        return false;
+    }
+    if (scan.commas < zda_fields)
+        return false;
+    field_text fields[zda_fields];
+    for (int number = 1; number <= zda_fields; ++number) {
+        const std::size_t first = scan.comma[number - 1] + 1;
+        const std::size_t end = number < scan.commas ? scan.comma[number] : scan.data_end;
+        fields[number - 1] = {text + first, end - first};
+    }
+    zda->time = fields[0];
+    zda->day = fields[1];
+    zda->month = fields[2];
+    zda->year = fields[3];
+    return true;
 }

@@ -42,6 +42,14 @@ struct sentence_position {
     bool south;
     bool west;
     field_text time; // empty where the sentence has none
+    // The values beside the position, as written, where they were asked for
+    // and the type has them; empty otherwise.
+    field_text satellites;
+    field_text hdop;
+    field_text altitude;
+    field_text speed;
+    field_text course;
+    field_text date;
 };
 
 // Reads the position sentence of the type that starts at byte start of the
@@ -49,5 +57,22 @@ struct sentence_position {
 // sentence of the input had a '*'; a sentence without one is then taken no
 // more. The checks come in this order: the checksum (or its absence), the
 // number of fields, the fix, the fields' form.
+// with_values: whether the values beside the position are wanted.
 sentence_verdict read_sentence(const input_line& line, std::size_t start, sentence_type type, bool checksums_seen,
-                               sentence_position* position);
+                               bool with_values, sentence_position* position);
+
+// Whether the bytes at text (position_head_length of them) are the head of
+// a ZDA sentence, which gives the date and time: '$', a talker, "ZDA,".
+bool is_zda_head(const char* text);
+
+// A ZDA sentence's time and date fields, as written.
+struct sentence_zda {
+    field_text time;
+    field_text day;
+    field_text month;
+    field_text year;
+};
+
+// Reads the ZDA sentence that starts at byte start of the line; false where
+// its checksum is wrong or it has too few fields (it then dates nothing).
+bool read_zda(const input_line& line, std::size_t start, sentence_zda* zda);

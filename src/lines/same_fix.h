@@ -20,15 +20,17 @@
 #include <cstring>
 
 #include "io/line_reader.h"
+#include "lines/fix_values.h"
 #include "lines/nmea_sentence.h"
 #include "numbers/characters.h"
 #include "numbers/field_number.h"
 
-// A sentence's position, converted.
+// A sentence's position, converted, and the line it was read from.
 struct sentence_fix {
     sentence_type type;
     field_number latitude;
     field_number longitude;
+    std::uint64_t line;
 };
 
 // The run of sentences of one time that is not written yet.
@@ -37,6 +39,7 @@ struct fix_run {
     std::size_t time_length;
     char time[longest_line_head]; // as the run's first sentence wrote it
     sentence_fix fix;             // the position its row will have
+    fix_values values;            // what the fix carries, where they are wanted
 };
 
 // The row before, where it came from a sentence with an empty time.

@@ -22,6 +22,11 @@ char* format_value(char* out, const row_value& value)
 
 } // namespace
 
+char* format_row_value(char* out, const row_value& value)
+{
+    return format_value(out, value);
+}
+
 void write_report_header(output_buffer* report)
 {
     append_output(report, report_header, sizeof report_header - 1);

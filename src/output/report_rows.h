@@ -32,6 +32,10 @@ struct rounded_row {
     bool minus[2];
 };
 
+// The value as a row shows it; returns the end. out has room for
+// max_fixed6_length bytes and one more.
+char* format_row_value(char* out, const row_value& value);
+
 void write_report_header(output_buffer* report);
 
 void write_row(output_buffer* report, const row_value& latitude, const row_value& longitude);

@@ -18,6 +18,8 @@ constexpr warning_text warning_texts[] = {
     text("not a record: more digits after the number in the latitude field"),
     text("not a record: more digits after the number in the longitude field"),
     text("not a record: the longitude runs past column 20"),
+    text("left out of the track: a latitude outside -90..90"),
+    text("left out of the track: a longitude outside -180..180"),
     text("wrong checksum"),
     text("no checksum"),
     text("sentence cut short"),

@@ -10,13 +10,17 @@
 // What a warning is about. A line that is not a record, for the first reason
 // its columns give: a field without a number, or with more digits or a sign
 // after its number in its columns; a longitude cut at the record's last
-// column. A position sentence that cannot be read.
+// column. A row left out of a track (GPX, GeoJSON, KML), which has no place
+// for a latitude or longitude off the Earth. A position sentence that cannot
+// be read.
 enum class warning : int {
     latitude_without_number,
     longitude_without_number,
     latitude_more_digits,
     longitude_more_digits,
     longitude_past_last_column,
+    latitude_off_the_earth,
+    longitude_off_the_earth,
     wrong_checksum,
     no_checksum,
     cut_short,

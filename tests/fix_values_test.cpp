@@ -1,0 +1,147 @@
+// What a fix carries beside its position, seen in the CSV format, which
+// writes all of it: each value from the first sentence of its fix that has
+// it, in its form, and absent (an empty cell) where it is empty or not of
+// its form; the dates from RMC, from ZDA, carried, across midnight, and
+// their two-digit years. Every expected cell is written out here.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "conversion_run.h"
+#include "memory_stream.h"
+#include "parse_gps_longlat/parse_gps_longlat.h"
+
+namespace {
+
+std::string sentence(const std::string& body)
+{
+    unsigned sum = 0;
+    for (const char c : body)
+        sum ^= static_cast<unsigned char>(c);
+    char checksum[4];
+    std::snprintf(checksum, sizeof checksum, "*%02X", sum);
+    return "$" + body + checksum + "\r\n";
+}
+
+const char csv_header[] = "time,latitude,longitude,altitude,speed,course,satellites,hdop\n";
+
+std::string csv_of(const std::string& input)
+{
+    memory_source source{input, {}};
+    memory_sink output;
+    parse_gps_longlat::options chosen;
+    chosen.format = parse_gps_longlat::output_format::csv;
+    const run_result result = run_conversion(source, output, "log.nmea", chosen);
+    EXPECT_EQ(result.warnings, "");
+    return result.report;
+}
+
+struct values_case {
+    std::string what;
+    std::string input;
+    std::string rows; // the CSV's rows, without its header
+};
+
+// The position of every row here is Munich's; the fields around it vary.
+const std::string munich = "48.117300,11.516667";
+
+std::vector<values_case> values_cases()
+{
+    return {
+        {"GGA: altitude, satellites without leading zeros, HDOP",
+         sentence("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"),
+         "12:35:19," + munich + ",545.4,,,8,0.9\n"},
+        {"GNS: the same fields", sentence("GNGNS,123519.00,4807.038,N,01131.000,E,AA,12,1.2,-3.0,47.0,,"),
+         "12:35:19.00," + munich + ",-3.0,,,12,1.2\n"},
+        {"RMC: speed in metres per second, course, date with a year of 19yy",
+         sentence("GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W"),
+         "1994-03-23T12:35:19Z," + munich + ",,11.524,084.4,,\n"},
+        {"a year below 80 is 20yy", sentence("GPRMC,123519.5,A,4807.038,N,01131.000,E,0,0.0,241226,,"),
+         "2026-12-24T12:35:19.5Z," + munich + ",,0.000,0.0,,\n"},
+        {"speeds rounded half up: 1 knot is 0.514444 m/s, 9 knots exactly 4.63, 1.35 knots exactly 0.6945",
+         sentence("GPRMC,1,A,4807.038,N,01131.000,E,1,,,,") + sentence("GPRMC,2,A,4807.038,N,01131.000,E,9.000,,,,")
+             + sentence("GPRMC,3,A,4807.038,N,01131.000,E,0.0027,,,,")
+             + sentence("GPRMC,4,A,4807.038,N,01131.000,E,1.35,,,,"),
+         "," + munich + ",,0.514,,,\n," + munich + ",,4.630,,,\n," + munich + ",,0.001,,,\n," + munich
+             + ",,0.695,,,\n"},
+        {"a GGA and an RMC of one fix: the values of both",
+         sentence("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,")
+             + sentence("GPRMC,123519,A,4807.0380,N,01131.0000,E,022.4,084.4,230394,003.1,W"),
+         "1994-03-23T12:35:19Z," + munich + ",545.4,11.524,084.4,8,0.9\n"},
+        {"each value from the first sentence of the fix that has it",
+         sentence("GPGGA,123519,4807.038,N,01131.000,E,1,08,,545.4,M,46.9,M,,")
+             + sentence("GNGNS,123519,4807.038,N,01131.000,E,AA,11,1.5,600.0,47.0,,"),
+         "12:35:19," + munich + ",545.4,,,8,1.5\n"},
+        {"values not of their form are absent, never zero",
+         sentence("GPGGA,123519,4807.038,N,01131.000,E,1,8x,.9,545.,M,46.9,M,,")
+             + sentence("GPRMC,123519,A,4807.038,N,01131.000,E,-1,east,320394,,"),
+         "12:35:19," + munich + ",,,,,\n"},
+        {"a time not of its form is absent",
+         sentence("GPGGA,1235,4807.038,N,01131.000,E,1,,,,M,,M,,")
+             + sentence("GPGGA,246000,4807.038,N,01131.000,E,1,,,,M,,M,,"),
+         "," + munich + ",,,,,\n," + munich + ",,,,,\n"},
+        {"a GLL carries its time alone", sentence("GPGLL,4807.038,N,01131.000,E,225444.25,A"),
+         "22:54:44.25," + munich + ",,,,,\n"},
+        {"a record carries nothing beside its position", "4807.0380,01131.0000\n", ",-48.117300,11.516667,,,,,\n"},
+
+        // Dates carried from an RMC or a ZDA to the fixes after it.
+        {"a date carried from an RMC",
+         sentence("GPRMC,120000,A,4807.038,N,01131.000,E,,,241226,,")
+             + sentence("GPGGA,120001,4807.038,N,01131.000,E,1,,,,M,,M,,"),
+         "2026-12-24T12:00:00Z," + munich + ",,,,,\n2026-12-24T12:00:01Z," + munich + ",,,,,\n"},
+        {"a date from a ZDA, carried past midnight and on from there",
+         sentence("GPZDA,235958.50,31,12,2026,00,00") + sentence("GPGGA,235959.00,4807.038,N,01131.000,E,1,,,,M,,M,,")
+             + sentence("GPGGA,000000.00,4807.038,N,01131.000,E,1,,,,M,,M,,")
+             + sentence("GPGGA,000001.00,4807.038,N,01131.000,E,1,,,,M,,M,,"),
+         "2026-12-31T23:59:59.00Z," + munich + ",,,,,\n2027-01-01T00:00:00.00Z," + munich
+             + ",,,,,\n2027-01-01T00:00:01.00Z," + munich + ",,,,,\n"},
+        {"February 28 to 29 in a leap year, and to March 1 in another",
+         sentence("GPRMC,230000,A,4807.038,N,01131.000,E,,,280228,,")
+             + sentence("GPGGA,000000,4807.038,N,01131.000,E,1,,,,M,,M,,")
+             + sentence("GPRMC,230000,A,4807.038,N,01131.000,E,,,280227,,")
+             + sentence("GPGGA,000000,4807.038,N,01131.000,E,1,,,,M,,M,,"),
+         "2028-02-28T23:00:00Z," + munich + ",,,,,\n2028-02-29T00:00:00Z," + munich + ",,,,,\n2027-02-28T23:00:00Z,"
+             + munich + ",,,,,\n2027-03-01T00:00:00Z," + munich + ",,,,,\n"},
+        {"a ZDA with a wrong checksum dates nothing",
+         "$GPZDA,120000,24,12,2026,00,00*00\r\n" + sentence("GPGGA,120001,4807.038,N,01131.000,E,1,,,,M,,M,,"),
+         "12:00:01," + munich + ",,,,,\n"},
+        {"an impossible date is none", sentence("GPRMC,120000,A,4807.038,N,01131.000,E,,,310226,,"),
+         "12:00:00," + munich + ",,,,,\n"},
+        {"a record between carries no date, and the date carries on after it",
+         sentence("GPRMC,120000,A,4807.038,N,01131.000,E,,,241226,,") + "4807.0380,01131.0000\n"
+             + sentence("GPGGA,120002,4807.038,N,01131.000,E,1,,,,M,,M,,"),
+         "2026-12-24T12:00:00Z," + munich + ",,,,,\n,-48.117300,11.516667,,,,,\n2026-12-24T12:00:02Z," + munich
+             + ",,,,,\n"},
+    };
+}
+
+TEST(FixValues, EachValueOfAFixAndItsAbsence)
+{
+    for (const values_case& c : values_cases()) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(same_lines(csv_of(c.input), csv_header + c.rows));
+    }
+}
+
+// The date carried is each input's own: a second file starts without one.
+TEST(FixValues, TheCarriedDateStartsAfreshWithEachInput)
+{
+    using namespace parse_gps_longlat;
+    memory_sink output, warnings;
+    options chosen;
+    chosen.format = output_format::csv;
+    converter* c = create_converter(output.sink(), warnings.sink(), chosen);
+    begin_report(c);
+    memory_source first{sentence("GPRMC,120000,A,4807.038,N,01131.000,E,,,241226,,"), {}};
+    memory_source second{sentence("GPGGA,120001,4807.038,N,01131.000,E,1,,,,M,,M,,"), {}};
+    convert_input(c, first.source(), "a.nmea");
+    convert_input(c, second.source(), "b.nmea");
+    finish_report(c);
+    destroy_converter(c);
+    EXPECT_EQ(output.data,
+              std::string(csv_header) + "2026-12-24T12:00:00Z," + munich + ",,,,,\n12:00:01," + munich + ",,,,,\n");
+}
+
+} // namespace

@@ -1,0 +1,219 @@
+// The formats beside the report, byte for byte, on small inputs: a track of
+// three fixes, a file of one row, a file of none, a track across the
+// antimeridian, a row off the Earth, a name to escape. The expected texts
+// are written out here; tests/formats_check.py has real readers read the
+// program's output besides.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "memory_stream.h"
+#include "parse_gps_longlat/parse_gps_longlat.h"
+
+namespace {
+
+using parse_gps_longlat::output_format;
+
+std::string sentence(const std::string& body)
+{
+    unsigned sum = 0;
+    for (const char c : body)
+        sum ^= static_cast<unsigned char>(c);
+    char checksum[4];
+    std::snprintf(checksum, sizeof checksum, "*%02X", sum);
+    return "$" + body + checksum + "\r\n";
+}
+
+// Inputs by name, converted in turn into one output; the warnings beside.
+struct converted {
+    std::string output;
+    std::string warnings;
+};
+
+converted convert(output_format format, const std::vector<std::pair<std::string, std::string>>& inputs)
+{
+    using namespace parse_gps_longlat;
+    memory_sink output, warnings;
+    options chosen;
+    chosen.format = format;
+    converter* c = create_converter(output.sink(), warnings.sink(), chosen);
+    begin_report(c);
+    std::vector<memory_source> sources;
+    sources.reserve(inputs.size());
+    for (const auto& input : inputs) {
+        sources.push_back({input.second, {}});
+        // The formats that read twice rewind the source to its start.
+        const byte_source source = {memory_source::read, &sources.back(), [](void* context) {
+                                        auto* self = static_cast<memory_source*>(context);
+                                        self->position = 0;
+                                        return true;
+                                    }};
+        const input_result read = convert_input(c, source, input.first.c_str());
+        EXPECT_FALSE(read.read_failed);
+    }
+    const output_result written = finish_report(c);
+    destroy_converter(c);
+    EXPECT_FALSE(written.report_failed);
+    return {output.data, warnings.data};
+}
+
+// Three fixes of one receiver: a GGA and an RMC each.
+const std::string three_fixes = sentence("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,")
+    + sentence("GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,003.1,W")
+    + sentence("GPGGA,123520,4807.040,N,01131.004,E,1,09,1.0,546.0,M,46.9,M,,")
+    + sentence("GPRMC,123520,A,4807.040,N,01131.004,E,021.0,085.0,230394,003.1,W")
+    + sentence("GPGGA,123521,4807.042,N,01131.008,E,1,09,1.0,546.6,M,46.9,M,,")
+    + sentence("GPRMC,123521,A,4807.042,N,01131.008,E,020.0,086.0,230394,003.1,W");
+const std::vector<std::pair<std::string, std::string>> three_inputs = {
+    {"drive.nmea", three_fixes}, {"one.txt", "3351.1234,15112.3456\n"}, {"none.txt", "# nothing here\n"}};
+
+TEST(TrackFormats, CsvOfThreeFixesAndARecord)
+{
+    const converted result = convert(output_format::csv, three_inputs);
+    EXPECT_EQ(result.output,
+              "time,latitude,longitude,altitude,speed,course,satellites,hdop\n"
+              "1994-03-23T12:35:19Z,48.117300,11.516667,545.4,11.524,084.4,8,0.9\n"
+              "1994-03-23T12:35:20Z,48.117333,11.516733,546.0,10.803,085.0,9,1.0\n"
+              "1994-03-23T12:35:21Z,48.117367,11.516800,546.6,10.289,086.0,9,1.0\n"
+              ",-33.852057,151.205760,,,,,\n");
+    EXPECT_EQ(result.warnings, "");
+}
+
+TEST(TrackFormats, GpxATrackForEachInput)
+{
+    const converted result = convert(output_format::gpx, three_inputs);
+    EXPECT_EQ(result.output,
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<gpx version=\"1.1\" creator=\"parse_gps_longlat\" xmlns=\"http://www.topografix.com/GPX/1/1\" "
+              "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+              "xsi:schemaLocation=\"http://www.topografix.com/GPX/1/1 "
+              "http://www.topografix.com/GPX/1/1/gpx.xsd\">\n"
+              "<trk>\n<name>drive.nmea</name>\n<trkseg>\n"
+              "<trkpt lat=\"48.117300\" lon=\"11.516667\"><ele>545.4</ele><time>1994-03-23T12:35:19Z</time>"
+              "<sat>8</sat><hdop>0.9</hdop></trkpt>\n"
+              "<trkpt lat=\"48.117333\" lon=\"11.516733\"><ele>546.0</ele><time>1994-03-23T12:35:20Z</time>"
+              "<sat>9</sat><hdop>1.0</hdop></trkpt>\n"
+              "<trkpt lat=\"48.117367\" lon=\"11.516800\"><ele>546.6</ele><time>1994-03-23T12:35:21Z</time>"
+              "<sat>9</sat><hdop>1.0</hdop></trkpt>\n"
+              "</trkseg>\n</trk>\n"
+              "<trk>\n<name>one.txt</name>\n<trkseg>\n"
+              "<trkpt lat=\"-33.852057\" lon=\"151.205760\"></trkpt>\n"
+              "</trkseg>\n</trk>\n"
+              "<trk>\n<name>none.txt</name>\n<trkseg>\n</trkseg>\n</trk>\n"
+              "</gpx>\n");
+}
+
+TEST(TrackFormats, GeoJsonALineAPointAndNone)
+{
+    const converted result = convert(output_format::geojson, three_inputs);
+    EXPECT_EQ(result.output,
+              "{\"type\":\"FeatureCollection\",\"features\":[\n"
+              "{\"type\":\"Feature\",\"properties\":{\"name\":\"drive.nmea\"},\"geometry\":{\"type\":\"LineString\","
+              "\"coordinates\":[[11.516667,48.117300],[11.516733,48.117333],[11.516800,48.117367]]}},\n"
+              "{\"type\":\"Feature\",\"properties\":{\"name\":\"one.txt\"},\"geometry\":{\"type\":\"Point\","
+              "\"coordinates\":[151.205760,-33.852057]}},\n"
+              "{\"type\":\"Feature\",\"properties\":{\"name\":\"none.txt\"},\"geometry\":null}\n"
+              "]}\n");
+}
+
+TEST(TrackFormats, KmlAltitudesOnlyWhereEveryPointHasOne)
+{
+    const converted result = convert(output_format::kml, three_inputs);
+    EXPECT_EQ(result.output,
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<kml xmlns=\"http://www.opengis.net/kml/2.2\">\n<Document>\n"
+              "<Placemark>\n<name>drive.nmea</name>\n<LineString>\n"
+              "<altitudeMode>absolute</altitudeMode>\n<coordinates>\n"
+              "11.516667,48.117300,545.4\n11.516733,48.117333,546.0\n11.516800,48.117367,546.6\n"
+              "</coordinates>\n</LineString>\n</Placemark>\n"
+              "<Placemark>\n<name>one.txt</name>\n<Point>\n<coordinates>\n"
+              "151.205760,-33.852057\n</coordinates>\n</Point>\n</Placemark>\n"
+              "<Placemark>\n<name>none.txt</name>\n</Placemark>\n"
+              "</Document>\n</kml>\n");
+    // One point without an altitude: none is written for any.
+    const converted mixed = convert(output_format::kml, {{"mixed.nmea", three_fixes + "4807.0420,01131.0080\n"}});
+    EXPECT_NE(mixed.output.find("<LineString>\n<coordinates>\n11.516667,48.117300\n"), std::string::npos);
+    EXPECT_EQ(mixed.output.find("altitudeMode"), std::string::npos);
+}
+
+// A boat near Fiji, from 179.995 E to 179.995 W: the line is cut at 180
+// degrees, the crossing's latitude where the straight line meets it, on both
+// sides; and back again westwards.
+TEST(TrackFormats, GeoJsonCutsALineAtTheAntimeridian)
+{
+    const std::string across = sentence("GPGLL,1800.000,S,17959.700,E,000001,A")
+        + sentence("GPGLL,1800.600,S,17959.700,W,000002,A") + sentence("GPGLL,1800.900,S,17959.400,E,000003,A");
+    const converted result = convert(output_format::geojson, {{"fiji.nmea", across}});
+    EXPECT_EQ(result.output,
+              "{\"type\":\"FeatureCollection\",\"features\":[\n"
+              "{\"type\":\"Feature\",\"properties\":{\"name\":\"fiji.nmea\"},\"geometry\":"
+              "{\"type\":\"MultiLineString\",\"coordinates\":[[[179.995000,-18.000000],"
+              "[180.000000,-18.005000]],[[-180.000000,-18.005000],[-179.995000,-18.010000],"
+              "[-180.000000,-18.011667]],[[180.000000,-18.011667],[179.990000,-18.015000]]]}}\n"
+              "]}\n");
+}
+
+// A row whose latitude or longitude is off the Earth stays in the report and
+// the CSV, but a track has no place for it: left out, with a warning in its
+// line's place.
+TEST(TrackFormats, ARowOffTheEarthIsLeftOutOfATrack)
+{
+    const std::string input = "9500.0000,01131.0000\nY\n4807.0380,19000.0000\n4807.0380,01131.0000\n";
+    const converted gpx = convert(output_format::gpx, {{"odd.txt", input}});
+    EXPECT_EQ(gpx.warnings,
+              "odd.txt:1: left out of the track: a latitude outside -90..90\n"
+              "odd.txt:2: not a record: no number in the latitude field\n"
+              "odd.txt:3: left out of the track: a longitude outside -180..180\n");
+    EXPECT_NE(gpx.output.find("<trkseg>\n<trkpt lat=\"-48.117300\" lon=\"11.516667\"></trkpt>\n</trkseg>"),
+              std::string::npos);
+    const converted csv = convert(output_format::csv, {{"odd.txt", input}});
+    EXPECT_EQ(csv.warnings, "odd.txt:2: not a record: no number in the latitude field\n");
+    EXPECT_NE(csv.output.find(",-95.000000,11.516667,,,,,\n"), std::string::npos);
+}
+
+// GPX's longitudes end below 180: the meridian there is -180.
+TEST(TrackFormats, GpxWritesTheAntimeridianAsMinus180)
+{
+    const converted result = convert(output_format::gpx, {{"edge.txt", "0000.0000,18000.0000\n"}});
+    EXPECT_NE(result.output.find("<trkpt lat=\"0.000000\" lon=\"-180.000000\">"), std::string::npos);
+}
+
+// Names as the formats' texts: escaped for XML and JSON, and valid UTF-8.
+TEST(TrackFormats, NamesAreEscaped)
+{
+    const std::string name = "a&b<c>\"d\\e\x01\xff.nmea";
+    const converted gpx = convert(output_format::gpx, {{name, ""}});
+    EXPECT_NE(gpx.output.find("<name>a&amp;b&lt;c&gt;&quot;d\\e\xef\xbf\xbd\xef\xbf\xbd.nmea</name>"),
+              std::string::npos);
+    const converted geojson = convert(output_format::geojson, {{name, ""}});
+    EXPECT_NE(geojson.output.find("\"name\":\"a&b<c>\\\"d\\\\e\\u0001\xef\xbf\xbd.nmea\""), std::string::npos);
+}
+
+// The report keeps its own form; --north and --west apply to records only.
+TEST(TrackFormats, NorthAndWestTurnRecordsAlone)
+{
+    using namespace parse_gps_longlat;
+    memory_sink output, warnings;
+    options chosen;
+    chosen.records_north = true;
+    chosen.records_west = true;
+    converter* c = create_converter(output.sink(), warnings.sink(), chosen);
+    begin_report(c);
+    memory_source input{"4807.0380,01131.0000\n-4807.0380,-01131.0000\n0000.0000,00000.0000\n"
+                            + sentence("GPGLL,3351.1234,S,07012.3456,W,123522,A"),
+                        {}};
+    convert_input(c, input.source(), "mixed.txt");
+    finish_report(c);
+    destroy_converter(c);
+    EXPECT_EQ(output.data,
+              "latitude, longitude\n"
+              "48.117300, -11.516667\n"
+              "-48.117300, 11.516667\n"
+              "0.000000, 0.000000\n"
+              "-33.852057, -70.205760\n");
+}
+
+} // namespace
