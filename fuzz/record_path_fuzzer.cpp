@@ -6,7 +6,9 @@
 // line splitting, a regular expression, strtod, long double arithmetic,
 // printf) that knows the kinds of line, the fixed-column records and lines
 // of two numbers, the NMEA sentences with their fixes and the byte-order
-// mark; and with the portable code, which knows no line shapes.
+// mark; and with the portable code, which knows no line shapes. The other
+// formats are run on the same bytes: the CSV's positions must be the
+// report's, and GPX must hold a point for each row on the Earth.
 #include <cerrno>
 #include <cmath>
 #include <cstddef>
@@ -43,6 +45,12 @@ struct piece_source {
         return static_cast<std::ptrdiff_t>(piece);
     }
 };
+
+bool rewind_pieces(void* context)
+{
+    static_cast<piece_source*>(context)->position = 0;
+    return true;
+}
 
 bool append(void* context, const char* data, std::size_t size)
 {
@@ -426,7 +434,7 @@ std::string utf8_of_utf16(const std::string& bytes, bool little_endian)
     };
     std::vector<std::uint32_t> units;
     for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
-        const auto a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
+        const std::uint32_t a = static_cast<unsigned char>(bytes[i]), b = static_cast<unsigned char>(bytes[i + 1]);
         units.push_back(little_endian ? (a | b << 8) : (a << 8 | b));
     }
     std::string out;
@@ -487,6 +495,66 @@ reference_output reference_path(std::string text)
 
 } // namespace
 
+// The report's rows "lat, lon" again from the CSV's second and third
+// columns, and as many GPX points as rows on the Earth; GeoJSON and KML
+// (read twice) run for what the sanitizers see.
+void check_other_formats(const std::uint8_t* data, std::size_t size, const std::string& report)
+{
+    using namespace parse_gps_longlat;
+    std::string csv, gpx, other, ignored;
+    std::string positions;
+    std::size_t rows_on_the_earth = 0;
+    for (std::size_t start = 0; start < report.size();) {
+        const std::size_t end = report.find('\n', start);
+        const std::string row = report.substr(start, end - start);
+        const std::size_t comma = row.find(", ");
+        const double latitude = std::strtod(row.c_str(), nullptr);
+        const double longitude = std::strtod(row.c_str() + comma + 2, nullptr);
+        rows_on_the_earth += std::fabs(latitude) <= 90 && std::fabs(longitude) <= 180;
+        // The other formats write a zero 0.000000, where the report keeps a
+        // record's south zero as -0.000000.
+        const auto shown = [](const std::string& value) { return value == "-0.000000" ? value.substr(1) : value; };
+        positions += shown(row.substr(0, comma)) + "," + shown(row.substr(comma + 2)) + "\n";
+        start = end + 1;
+    }
+    const output_format others[] = {output_format::geojson, output_format::kml};
+    struct run {
+        output_format format;
+        std::string* out;
+    } runs[] = {{output_format::csv, &csv}, {output_format::gpx, &gpx}, {others[data[0] % 2], &other}};
+    for (const run& each : runs) {
+        options chosen;
+        chosen.format = each.format;
+        converter* c = create_converter({append, each.out}, {append, &ignored}, chosen);
+        begin_report(c);
+        piece_source input{data + 1, size - 1, 0, data[0] ^ 0x33u};
+        const input_result read = convert_input(c, {piece_source::read, &input, rewind_pieces}, "input.txt");
+        const output_result written = finish_report(c);
+        destroy_converter(c);
+        if (read.read_failed || written.report_failed || written.warnings_failed)
+            std::abort();
+    }
+    std::string csv_positions;
+    const std::size_t header_end = csv.find('\n');
+    for (std::size_t start = header_end + 1; start < csv.size();) {
+        const std::size_t end = csv.find('\n', start);
+        const std::size_t first = csv.find(',', start);
+        const std::size_t third = csv.find(',', csv.find(',', first + 1) + 1);
+        if (end == std::string::npos || first > end || third > end)
+            std::abort();
+        csv_positions += csv.substr(first + 1, third - first - 1) + "\n";
+        start = end + 1;
+    }
+    std::size_t points = 0;
+    for (std::size_t at = gpx.find("<trkpt "); at != std::string::npos; at = gpx.find("<trkpt ", at + 1))
+        ++points;
+    if (csv_positions != positions || points != rows_on_the_earth || gpx.size() < 7
+        || gpx.compare(gpx.size() - 7, 7, "</gpx>\n") != 0) {
+        std::fprintf(stderr, "csv:\n%s\ngpx:\n%s\nreport:\n%s\n", csv.c_str(), gpx.c_str(), report.c_str());
+        std::abort();
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size == 0)
@@ -543,5 +611,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      expected.report.c_str(), got_warnings.c_str(), expected.warnings.c_str());
         std::abort();
     }
+    check_other_formats(data, size, report);
     return 0;
 }
