@@ -65,6 +65,7 @@ struct run_state {
     carried_date date;   // the last date seen, for fixes without their own
     record_sign_rules record_rules;
     bool with_values; // the format writes what a fix carries beside its position
+    bool with_speed_and_course;
 };
 
 // A number of a sentence or of a line of two numbers, by the integer path
@@ -177,7 +178,7 @@ void read_one_sentence(run_state* state, const input_line& line, const line_clas
         fix_values values;
         clear_values(&values);
         if (state->with_values)
-            take_values(&values, position);
+            take_values(&values, position, state->with_speed_and_course);
         add_fix_row(state, batch, fix, values);
         state->untimed = {true, fix};
         return;
@@ -190,7 +191,7 @@ void read_one_sentence(run_state* state, const input_line& line, const line_clas
         join_run(&state->run, fix);
     }
     if (state->with_values)
-        take_values(&state->run.values, position);
+        take_values(&state->run.values, position, state->with_speed_and_course);
 }
 
 // What a record's field holds: its number by the integer path where usual,
@@ -444,7 +445,8 @@ void convert_all(converter* c, const char* input_name)
     state.checksums_seen = false;
     state.date.known = false;
     state.record_rules = record_rules(c->chosen.records_north, c->chosen.records_west);
-    state.with_values = c->chosen.format != output_format::report;
+    state.with_values = writes_fix_values(c->chosen.format);
+    state.with_speed_and_course = writes_speed_and_course(c->chosen.format);
     const std::size_t name_length = std::strlen(input_name);
     row_batch batch;
     bool more = true;

@@ -5,11 +5,15 @@
 // their two-digit years. Every expected cell is written out here.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "conversion_run.h"
+#include "lines/fix_values.h"
 #include "memory_stream.h"
 #include "parse_gps_longlat/parse_gps_longlat.h"
 
@@ -142,6 +146,66 @@ TEST(FixValues, TheCarriedDateStartsAfreshWithEachInput)
     destroy_converter(c);
     EXPECT_EQ(output.data,
               std::string(csv_header) + "2026-12-24T12:00:00Z," + munich + ",,,,,\n12:00:01," + munich + ",,,,,\n");
+}
+
+#if defined(__SIZEOF_INT128__)
+// The speed in thousandths of a metre per second, rounded half up, by the
+// compiler's 128-bit integers: knots n / 10^d times 463000 / 900, over
+// 10^d * 9 * 100.
+std::string reference_speed(std::uint64_t n, int decimals)
+{
+    __extension__ using wide = unsigned __int128;
+    wide divisor = 900;
+    for (int i = 0; i < decimals; ++i)
+        divisor *= 10;
+    const wide scaled = static_cast<wide>(n) * 463000;
+    wide thousandths = scaled / divisor;
+    if (2 * (scaled % divisor) >= divisor)
+        ++thousandths;
+    const auto whole = static_cast<unsigned long long>(thousandths / 1000);
+    const auto part = static_cast<unsigned>(thousandths % 1000);
+    char text[48];
+    std::snprintf(text, sizeof text, "%llu.%03u", whole, part);
+    return text;
+}
+
+// Random knots of every length the conversion takes, up to 16 significant
+// digits and 18 decimals, with and without leading zeros, against the
+// reference.
+TEST(FixValues, SpeedsAgreeWithWideIntegerArithmetic)
+{
+    std::mt19937_64 random(20261224);
+    for (int trial = 0; trial < 200000; ++trial) {
+        const int digits = 1 + static_cast<int>(random() % 16);
+        const int decimals = static_cast<int>(random() % 19);
+        std::uint64_t n = 0;
+        std::string text;
+        for (int i = 0; i < digits; ++i) {
+            const auto digit = static_cast<unsigned>(random() % 10);
+            n = n * 10 + digit;
+            text += static_cast<char>('0' + digit);
+        }
+        // Zeros in front: as many as the decimals need, and some more.
+        const std::size_t zeros =
+            random() % 3 + (decimals >= digits ? static_cast<std::size_t>(decimals - digits) + 1 : 0);
+        text.insert(0, zeros, '0');
+        if (decimals > 0)
+            text.insert(text.size() - static_cast<std::size_t>(decimals), ".");
+        value_text speed{};
+        ASSERT_TRUE(metres_per_second({text.c_str(), text.size()}, &speed)) << text;
+        ASSERT_EQ(std::string(speed.text, speed.length), reference_speed(n, decimals)) << text;
+    }
+}
+#endif
+
+// What the conversion refuses: not a number of its form, or too long.
+TEST(FixValues, SpeedsNotOfTheirFormAreNone)
+{
+    for (const char* text : {"", ".", "1.", ".5", "-1", "+1", "1e3", "1.2.3", " 1", "0x10", "12345678901234567",
+                             "0.1234567890123456789"}) {
+        value_text speed{};
+        EXPECT_FALSE(metres_per_second({text, std::strlen(text)}, &speed)) << text;
+    }
 }
 
 } // namespace

@@ -70,83 +70,10 @@ void take_count(value_text* value, field_text field)
     set_text(value, field.text + first, field.length - first);
 }
 
-// Knots to metres per second, knots * 1852 / 3600 = knots * 463 / 900,
-// rounded to three decimals, half up, from the decimal digits exactly: the
-// knots are n / 10^d, and the metres per second in thousandths are
-// n * 463000 / (9 * 10^(d + 2)), in 128-bit integers. Speeds of more than
-// 18 significant digits or 18 decimals are taken for none.
 void take_speed(value_text* value, field_text field)
 {
-    if (value->length != 0)
-        return;
-    std::uint64_t n = 0;
-    int significant = 0;
-    int decimals = 0;
-    bool point = false;
-    std::size_t digits = 0;
-    for (std::size_t i = 0; i < field.length; ++i) {
-        const char c = field.text[i];
-        if (c == '.' && !point && digits > 0) {
-            point = true;
-            continue;
-        }
-        if (!is_digit(c))
-            return;
-        ++digits;
-        if (point)
-            ++decimals;
-        if (n != 0 || c != '0')
-            ++significant;
-        if (significant > 18 || decimals > 18)
-            return;
-        n = n * 10 + static_cast<unsigned>(c - '0');
-    }
-    if (digits == 0 || (point && decimals == 0))
-        return;
-    // n * 463000 < 2^64 * 2^19; the divisor 9 * 10^(d + 2) <= 9 * 10^20.
-    const wide_product scaled = multiply_wide(n, 463000);
-    std::uint64_t divisor_high = 0, divisor_low = 9;
-    for (int i = 0; i < decimals + 2; ++i) {
-        const wide_product times_ten = multiply_wide(divisor_low, 10);
-        divisor_high = divisor_high * 10 + times_ten.high;
-        divisor_low = times_ten.low;
-    }
-    // Long division of the 128-bit product by the divisor, a bit at a time:
-    // a few thousand operations for a value a fix carries once.
-    std::uint64_t quotient = 0, remainder_high = 0, remainder_low = 0;
-    for (int bit = 127; bit >= 0; --bit) {
-        remainder_high = remainder_high << 1 | remainder_low >> 63;
-        remainder_low = remainder_low << 1 | ((bit >= 64 ? scaled.high >> (bit - 64) : scaled.low >> bit) & 1);
-        const bool fits =
-            remainder_high > divisor_high || (remainder_high == divisor_high && remainder_low >= divisor_low);
-        if (fits) {
-            const std::uint64_t borrow = remainder_low < divisor_low;
-            remainder_low -= divisor_low;
-            remainder_high -= divisor_high + borrow;
-        }
-        quotient = quotient << 1 | (fits ? 1 : 0);
-    }
-    // Half up: twice the remainder against the divisor.
-    const std::uint64_t twice_high = remainder_high << 1 | remainder_low >> 63, twice_low = remainder_low << 1;
-    if (twice_high > divisor_high || (twice_high == divisor_high && twice_low >= divisor_low))
-        ++quotient;
-    char text[24];
-    int length = 0;
-    char reversed[24];
-    std::uint64_t whole = quotient / 1000;
-    do {
-        reversed[length++] = static_cast<char>('0' + whole % 10);
-        whole /= 10;
-    } while (whole != 0);
-    int out = 0;
-    while (length > 0)
-        text[out++] = reversed[--length];
-    const unsigned thousandths = static_cast<unsigned>(quotient % 1000);
-    text[out++] = '.';
-    text[out++] = static_cast<char>('0' + thousandths / 100);
-    text[out++] = static_cast<char>('0' + thousandths / 10 % 10);
-    text[out++] = static_cast<char>('0' + thousandths % 10);
-    set_text(value, text, static_cast<std::size_t>(out));
+    if (value->length == 0)
+        metres_per_second(field, value);
 }
 
 int days_in_month(int year, int month)
@@ -215,7 +142,7 @@ bool read_time_of_day(field_text field, time_of_day* time)
     return true;
 }
 
-void take_values(fix_values* values, const sentence_position& sentence)
+void take_values(fix_values* values, const sentence_position& sentence, bool with_speed_and_course)
 {
     if (!values->has_time)
         values->has_time = read_time_of_day(sentence.time, &values->time);
@@ -224,8 +151,95 @@ void take_values(fix_values* values, const sentence_position& sentence)
     take_number(&values->altitude, sentence.altitude);
     take_count(&values->satellites, sentence.satellites);
     take_number(&values->hdop, sentence.hdop);
-    take_speed(&values->speed, sentence.speed);
-    take_number(&values->course, sentence.course);
+    if (with_speed_and_course) {
+        take_speed(&values->speed, sentence.speed);
+        take_number(&values->course, sentence.course);
+    }
+}
+
+// Knots to metres per second, knots * 1852 / 3600 = knots * 463 / 900,
+// rounded to three decimals, half up, from the decimal digits exactly: the
+// knots are n / 10^d, and the metres per second in thousandths are
+// n * 463000 / (9 * 10^(d + 2)), in 128-bit integers. Speeds of more than
+// 16 significant digits or 18 decimals are taken for none: the quotient
+// then stays below 10^16 * 515, within 64 bits.
+bool metres_per_second(field_text knots, value_text* speed)
+{
+    std::uint64_t n = 0;
+    int significant = 0;
+    int decimals = 0;
+    bool point = false;
+    std::size_t digits = 0;
+    for (std::size_t i = 0; i < knots.length; ++i) {
+        const char c = knots.text[i];
+        if (c == '.' && !point && digits > 0) {
+            point = true;
+            continue;
+        }
+        if (!is_digit(c))
+            return false;
+        ++digits;
+        if (point)
+            ++decimals;
+        if (n != 0 || c != '0')
+            ++significant;
+        if (significant > 16 || decimals > 18)
+            return false;
+        n = n * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (digits == 0 || (point && decimals == 0))
+        return false;
+    // n * 463000 < 2^64 * 2^19; the divisor 9 * 10^(d + 2) <= 9 * 10^20.
+    // Where both fit in 64 bits, as for every speed a receiver writes, the
+    // machine's division gives quotient and remainder.
+    const wide_product scaled = multiply_wide(n, 463000);
+    std::uint64_t divisor_high = 0, divisor_low = 9;
+    for (int i = 0; i < decimals + 2; ++i) {
+        const wide_product times_ten = multiply_wide(divisor_low, 10);
+        divisor_high = divisor_high * 10 + times_ten.high;
+        divisor_low = times_ten.low;
+    }
+    std::uint64_t quotient = 0, remainder_high = 0, remainder_low = 0;
+    if (scaled.high == 0 && divisor_high == 0) {
+        quotient = scaled.low / divisor_low;
+        remainder_low = scaled.low % divisor_low;
+    }
+    // Else long division of the 128-bit product by the divisor, a bit at a
+    // time.
+    for (int bit = scaled.high == 0 && divisor_high == 0 ? -1 : 127; bit >= 0; --bit) {
+        remainder_high = remainder_high << 1 | remainder_low >> 63;
+        remainder_low = remainder_low << 1 | ((bit >= 64 ? scaled.high >> (bit - 64) : scaled.low >> bit) & 1);
+        const bool fits =
+            remainder_high > divisor_high || (remainder_high == divisor_high && remainder_low >= divisor_low);
+        if (fits) {
+            const std::uint64_t borrow = remainder_low < divisor_low;
+            remainder_low -= divisor_low;
+            remainder_high -= divisor_high + borrow;
+        }
+        quotient = quotient << 1 | (fits ? 1 : 0);
+    }
+    // Half up: twice the remainder against the divisor.
+    const std::uint64_t twice_high = remainder_high << 1 | remainder_low >> 63, twice_low = remainder_low << 1;
+    if (twice_high > divisor_high || (twice_high == divisor_high && twice_low >= divisor_low))
+        ++quotient;
+    char text[24];
+    int length = 0;
+    char reversed[24];
+    std::uint64_t whole = quotient / 1000;
+    do {
+        reversed[length++] = static_cast<char>('0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    int out = 0;
+    while (length > 0)
+        text[out++] = reversed[--length];
+    const unsigned thousandths = static_cast<unsigned>(quotient % 1000);
+    text[out++] = '.';
+    text[out++] = static_cast<char>('0' + thousandths / 100);
+    text[out++] = static_cast<char>('0' + thousandths / 10 % 10);
+    text[out++] = static_cast<char>('0' + thousandths % 10);
+    set_text(speed, text, static_cast<std::size_t>(out));
+    return true;
 }
 
 bool read_zda_date(const sentence_zda& zda, calendar_date* date)

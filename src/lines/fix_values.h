@@ -52,10 +52,17 @@ struct fix_values {
 // No values yet, for a run that starts.
 void clear_values(fix_values* values);
 
-// Takes from a sentence of the run the values the fix does not have yet.
-void take_values(fix_values* values, const sentence_position& sentence);
+// Takes from a sentence of the run the values the fix does not have yet;
+// its speed and course only where with_speed_and_course.
+void take_values(fix_values* values, const sentence_position& sentence, bool with_speed_and_course);
 
 bool read_time_of_day(field_text field, time_of_day* time);
+
+// RMC's speed in knots (digits, optionally a point and decimals) in metres
+// per second, knots * 1852 / 3600, rounded half up to three decimals;
+// false where the field is not of that form or has more than 16
+// significant digits or 18 decimals.
+bool metres_per_second(field_text knots, value_text* speed);
 
 // A ZDA sentence's date: dd, mm, yyyy.
 bool read_zda_date(const sentence_zda& zda, calendar_date* date);

@@ -296,6 +296,16 @@ void write_kml_point(const track_writer& writer, output_buffer* out, const track
 
 } // namespace
 
+bool writes_fix_values(output_format format)
+{
+    return format == output_format::csv || format == output_format::gpx || format == output_format::kml;
+}
+
+bool writes_speed_and_course(output_format format)
+{
+    return format == output_format::csv;
+}
+
 bool on_the_earth(const track_point& point)
 {
     return std::fabs(point.latitude_degrees) <= 90 && std::fabs(point.longitude_degrees) <= 180;

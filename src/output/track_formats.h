@@ -34,6 +34,12 @@ struct track_point {
     calendar_date date;
 };
 
+// What each format writes of what a fix carries beside its position: CSV
+// all of it, GPX all but speed and course, KML the altitude, GeoJSON and
+// the report nothing. The reading takes only what is written.
+bool writes_fix_values(output_format format);
+bool writes_speed_and_course(output_format format);
+
 // Whether the point lies on the Earth: a latitude within -90..90 and a
 // longitude within -180..180. GPX, GeoJSON and KML have no place for
 // others.
