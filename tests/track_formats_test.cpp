@@ -216,4 +216,38 @@ TEST(TrackFormats, NorthAndWestTurnRecordsAlone)
               "-33.852057, -70.205760\n");
 }
 
+// GeoJSON reads its input twice. A file that grows in between (a log
+// still being written) gives the points of the first reading, and stays a
+// LineString; a source that cannot start again fails, with a track
+// without points, and the document is whole.
+TEST(TrackFormats, ReadTwiceFromASourceThatGrowsOrCannotRewind)
+{
+    using namespace parse_gps_longlat;
+    memory_sink output, warnings;
+    options chosen;
+    chosen.format = output_format::geojson;
+    converter* c = create_converter(output.sink(), warnings.sink(), chosen);
+    begin_report(c);
+    memory_source growing{"3351.1234,15112.3456\n3351.1235,15112.3457\n", {}};
+    const byte_source grows = {memory_source::read, &growing, [](void* context) {
+                                   auto* self = static_cast<memory_source*>(context);
+                                   self->data += "3351.1236,15112.3458\n";
+                                   self->position = 0;
+                                   return true;
+                               }};
+    EXPECT_FALSE(convert_input(c, grows, "growing.txt").read_failed);
+    memory_source once{"3351.1234,15112.3456\n", {}};
+    const input_result read = convert_input(c, once.source(), "pipe");
+    EXPECT_TRUE(read.read_failed);
+    EXPECT_STREQ(read.failure, "the input cannot be read a second time");
+    finish_report(c);
+    destroy_converter(c);
+    EXPECT_EQ(output.data,
+              "{\"type\":\"FeatureCollection\",\"features\":[\n"
+              "{\"type\":\"Feature\",\"properties\":{\"name\":\"growing.txt\"},\"geometry\":{\"type\":\"LineString\","
+              "\"coordinates\":[[151.205760,-33.852057],[151.205762,-33.852058]]}},\n"
+              "{\"type\":\"Feature\",\"properties\":{\"name\":\"pipe\"},\"geometry\":null}\n"
+              "]}\n");
+}
+
 } // namespace

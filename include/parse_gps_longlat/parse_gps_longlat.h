@@ -121,9 +121,12 @@ struct input_result {
 // Reads the whole input and writes its rows and warnings, the warnings
 // naming input_name, as the next track of the output (named input_name) in
 // the formats that have tracks. Any number of inputs may follow one
-// another; every rule that looks back starts afresh with each. A gzip input is decompressed as it is read (where the
-// library was built with zlib), and a UTF-16 one with a byte-order mark
-// decoded. Stops early when the report cannot be written.
+// another; every rule that looks back starts afresh with each. A gzip
+// input is decompressed as it is read (where the library was built with
+// zlib), and a UTF-16 one with a byte-order mark decoded. A format that
+// reads twice rewinds the input between its passes; where it cannot,
+// reading fails ("the input cannot be read a second time") and the track
+// is written empty. Stops early when the report cannot be written.
 input_result convert_input(converter* c, byte_source input, const char* input_name);
 
 // Hands on the warnings gathered so far, as before a message that must

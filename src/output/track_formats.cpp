@@ -416,6 +416,11 @@ void write_track_start(track_writer* writer, output_buffer* out, const char* nam
 
 void write_track_point(track_writer* writer, output_buffer* out, const track_point& point)
 {
+    // The geometry written is the survey's: a file that grew between the
+    // two readings (a log still being written) gives the points the survey
+    // found, and no more.
+    if (!writer->surveying && parse_gps_longlat::reads_twice(writer->format) && writer->points >= writer->survey.points)
+        return;
     if (writer->surveying) {
         writer->survey.crosses_antimeridian = writer->survey.crosses_antimeridian || crosses(*writer, point);
         writer->survey.altitude_everywhere = writer->survey.altitude_everywhere && has_altitude(point);
