@@ -2,8 +2,9 @@
 # Times the release build against the stdio baseline on each input shape of
 # generate_track, alternating the two, report to /dev/null and warnings to a
 # file; on the NMEA log also Debian's gpsbabel, where it is installed, and
-# the log compressed with gzip against zcat alone. Then measures peak memory
-# on a single line of 1 GiB, and on a sentence of 1 GiB.
+# the log compressed with gzip against zcat alone, and every output format.
+# Then a fleet's 2,000 small files in one run against a run for each, and
+# peak memory on a single line of 1 GiB, and on a sentence of 1 GiB.
 #
 #   bench/run_benchmark.sh [RECORDS [RUNS]]   (default 10000000 records, 3 runs)
 #
@@ -184,6 +185,25 @@ for shape in usual signed nmea junk; do
             failed=1
         fi
     fi
+    # Every format on the receiver's log, alternating with the report, and
+    # the rate of each in MB of the log a second (GeoJSON and KML read it
+    # twice: that is in their time).
+    if [[ $shape == nmea ]]; then
+        declare -A best_format=()
+        for ((run = 1; run <= runs; run++)); do
+            for format in report csv gpx geojson kml; do
+                read -r seconds kib < <(timed_run "$program" --format "$format" input.txt)
+                best_format[$format]=$(lower "$seconds" "${best_format[$format]:-}")
+            done
+        done
+        line="nmea, each format:"
+        for format in report csv gpx geojson kml; do
+            line+=$(awk -v f="$format" -v s="${best_format[$format]}" -v b="$bytes" 'BEGIN {
+                printf " %s %.3f s (%.0f MB/s)", f, s, b / 1e6 / s
+            }')
+        done
+        notes+=("$line")
+    fi
     if [[ -n $reference && " ${REFERENCE_SHAPES:-$shape} " == *" $shape "* ]]; then
         "$reference" >reference.csv 2>reference.warnings
         if cmp -s reference.csv program.csv && cmp -s reference.warnings program.warnings; then
@@ -199,6 +219,24 @@ printf '\n'
 for note in "${notes[@]}"; do
     echo "$note"
 done
+
+# A fleet's folder: 2,000 small logs of 200 sentences each, one run over
+# them all against one run for each file, as a shell loop would make them.
+mkdir fleet
+"$build/bench/generate_track" 400000 --shape nmea | split -l 200 -a 4 - fleet/log.
+fleet_files=(fleet/log.*)
+best_one=; best_each=
+for ((run = 1; run <= runs; run++)); do
+    read -r seconds kib < <(timed_run "$program" "${fleet_files[@]}")
+    best_one=$(lower "$seconds" "$best_one")
+    started=$EPOCHREALTIME
+    for file in "${fleet_files[@]}"; do "$program" "$file"; done >/dev/null 2>"$work/warnings"
+    best_each=$(lower "$(awk -v s="$started" -v e="$EPOCHREALTIME" 'BEGIN { print e - s }')" "$best_each")
+done
+awk -v n="${#fleet_files[@]}" -v one="$best_one" -v each="$best_each" 'BEGIN {
+    printf "%d files of 200 sentences: one run %.3f s, a run for each %.3f s, %.0f times faster in one run\n", n, one, each, each / one
+}'
+rm -rf fleet
 
 # A single line of 1 GiB after the given start, then a record, fed through a
 # pipe so that it never lands on disk. The record's row must come last, and
