@@ -307,6 +307,22 @@ crlf=false
 named "CSV: a record's row, its values empty" \
     'time,latitude,longitude,altitude,speed,course,satellites,hdop\n,-0.000500,0.000005,,,,,\n' \
     "$data_warnings" 0 -f csv data/log.txt
+# A format's start and end are written whatever fails between them.
+gpx_start='<?xml version="1.0" encoding="UTF-8"?>\n<gpx version="1.1" creator="parse_gps_longlat" xmlns="http://www.topografix.com/GPX/1/1" xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance" xsi:schemaLocation="http://www.topografix.com/GPX/1/1 http://www.topografix.com/GPX/1/1/gpx.xsd">\n'
+named "GPX: a missing file among others, the document whole" \
+    "$gpx_start"'<trk>\n<name>log.txt</name>\n<trkseg>\n<trkpt lat="-33.852057" lon="151.205760"></trkpt>\n</trkseg>\n</trk>\n</gpx>\n' \
+    "${log_warnings}Error opening file missing.txt: No such file or directory\n" 1 -f gpx log.txt missing.txt
+named "GPX: no file can be opened" "$gpx_start</gpx>\n" "Error opening file missing.txt: No such file or directory\n" 1 \
+    --format=gpx missing.txt
+geojson_log='{"type":"FeatureCollection","features":[\n{"type":"Feature","properties":{"name":"(standard input)"},"geometry":{"type":"Point","coordinates":[151.205760,-33.852057]}}\n]}\n'
+named "GeoJSON of standard input, a file read twice" "$geojson_log" "$stdin_warnings" 0 -f geojson -
+prepare_named
+# shellcheck disable=SC2002 # a pipe, not a file, on standard input
+(cd "$scratch/run" && cat ../stdin | launch -f geojson - >../stdout 2>../stderr); status=$?
+outcome "GeoJSON of a pipe, kept to be read twice" "$geojson_log" "$stdin_warnings" 0
+named "KML: a missing file, then a file of one row" \
+    '<?xml version="1.0" encoding="UTF-8"?>\n<kml xmlns="http://www.opengis.net/kml/2.2">\n<Document>\n<Placemark>\n<name>log.txt</name>\n<Point>\n<coordinates>\n151.205760,-33.852057\n</coordinates>\n</Point>\n</Placemark>\n</Document>\n</kml>\n' \
+    "Error opening file missing.txt: No such file or directory\n${log_warnings}" 1 -f kml missing.txt log.txt
 crlf=$report_crlf
 
 prepare_named
