@@ -49,6 +49,6 @@ int main()
     const output_result written = finish_report(c);
     destroy_converter(c);
     std::printf("report:\n%swarnings:\n%s", report.c_str(), warnings.c_str());
-    const char expected[] = "latitude, longitude\n-33.852057, 151.205760\n48.117300, 11.516667\n-33.852000, 1.205667\n";
+    const char expected[] = "latitude, longitude\n-33.852057, 151.205760\n48.117300, 11.516667\n-33.852000, 151.205667\n";
     return written.report_failed || report != expected ? 1 : 0;
 }
