@@ -640,7 +640,7 @@ class Page {
     // with a name as Firefox gives it. ARIA's role img is "image" in
     // Firefox's tree (ARIA 1.3's name for it).
     getByRole(role, options = {}) {
-        const known = new Set(['name', 'exact', 'includeHidden']);
+        const known = new Set(['name', 'exact']);
         for (const option of Object.keys(options)) {
             if (!known.has(option))
                 throw new Error('getByRole in Firefox takes no option ' + option);
