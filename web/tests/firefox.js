@@ -845,6 +845,7 @@ class Context {
 class Browser {
     constructor(browser) {
         this._browser = browser;
+        this._contexts = [];
     }
 
     // Each context downloads into a folder that its pages take the files
@@ -855,7 +856,9 @@ class Browser {
             throw new Error('a Firefox context takes no option ' + unknown.join(', '));
         const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'firefox-download-folder-'));
         const policy = options.acceptDownloads === false ? { policy: 'deny' } : { policy: 'allow', downloadPath: folder };
-        return new Context(await this._browser.createBrowserContext({ downloadBehavior: policy }), options, folder);
+        const context = new Context(await this._browser.createBrowserContext({ downloadBehavior: policy }), options, folder);
+        this._contexts.push(context);
+        return context;
     }
 
     async newPage(options = {}) {
@@ -874,8 +877,14 @@ class Browser {
         return this._browser.process();
     }
 
+    // The download folders go too, of pages left open as of those closed.
     async close() {
         await this._browser.close();
+        for (const context of this._contexts) {
+            fs.rmSync(context._folder, { recursive: true, force: true });
+            for (const page of context._pages)
+                fs.rmSync(page._download_folder, { recursive: true, force: true });
+        }
     }
 }
 
