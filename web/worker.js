@@ -78,6 +78,15 @@ function conversion_worker() {
     const smallest_member = 20; // a header of 10 bytes, an empty deflate stream of 2, the trailer of 8
     const damaged_gzip = 'damaged gzip data';
 
+    // What a failed read of the file says. Firefox's FileReaderSync fails
+    // on a file changed since it was chosen with an exception of its own that
+    // has no message, only its internal text, which is no message for a user.
+    function read_failure(error) {
+        if ((error instanceof Error || error instanceof DOMException) && error.message)
+            return error.message;
+        return 'the file could not be read, as it may have changed since it was chosen';
+    }
+
     function starts_gzip(file, reader) {
         try {
             const head = new Uint8Array(reader.readAsArrayBuffer(file.slice(0, 2)));
@@ -307,7 +316,7 @@ function conversion_worker() {
                 try {
                     slice = new Uint8Array(reader.readAsArrayBuffer(file.slice(read, read + slice_size)));
                 } catch (error) {
-                    read_error = String(error && error.message || error);
+                    read_error = read_failure(error);
                     return -1;
                 }
                 slice_at = 0;
@@ -334,7 +343,7 @@ function conversion_worker() {
                 slice_at = 0;
                 return hand_on(pointer, capacity);
             }, (error) => {
-                read_error = String(error && error.message || error);
+                read_error = read_failure(error);
                 return -1;
             });
         };

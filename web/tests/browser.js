@@ -1,10 +1,16 @@
-// Test helpers: the built page opened in Debian's Chromium through
-// playwright-core, a file converted through its file control and its
-// downloads taken, the native program run on the same bytes, and the
-// independent readers the downloads are checked with: GDAL's ogrinfo,
-// xmllint with the GPX 1.1 schema, and PROJ's geod for lengths.
+// Test helpers: the built page opened in a browser, a file converted
+// through its file control and its downloads taken, the native program run
+// on the same bytes, and the independent readers the downloads are checked
+// with: GDAL's ogrinfo, xmllint with the GPX 1.1 schema, and PROJ's geod
+// for lengths.
+//
+// The browser is Debian's Chromium, driven by playwright-core, or with
+// WEB_BROWSER=firefox Debian's Firefox ESR, driven by puppeteer-core over
+// WebDriver BiDi (firefox.js): either way a test gets the same browser and
+// page calls, Playwright's. `npm test` runs the tests in each.
 'use strict';
 const { chromium } = require('playwright-core');
+const firefox = require('./firefox.js');
 const { execFileSync, spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const http = require('node:http');
@@ -19,11 +25,22 @@ if (!fs.existsSync(native_program)) {
                     + 'or name it in PARSE_GPS_LONGLAT');
 }
 
-// The browser found on PATH, or named by CHROMIUM; never one downloaded.
+// The engine the tests run in: chromium or firefox.
+const engine = process.env.WEB_BROWSER || 'chromium';
+if (!['chromium', 'firefox'].includes(engine))
+    throw new Error('WEB_BROWSER is ' + engine + ': it may be chromium or firefox');
+
+// The browser found on PATH, or named by CHROMIUM or FIREFOX; never one
+// downloaded.
 function chromium_path() {
     if (process.env.CHROMIUM)
         return process.env.CHROMIUM;
     return execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser'], { encoding: 'utf8' }).trim();
+}
+function firefox_path() {
+    if (process.env.FIREFOX)
+        return process.env.FIREFOX;
+    return execFileSync('sh', ['-c', 'command -v firefox-esr || command -v firefox'], { encoding: 'utf8' }).trim();
 }
 
 // This machine's network is closed: no background requests at all.
@@ -31,7 +48,9 @@ const browser_arguments = ['--disable-background-networking', '--disable-compone
                            '--no-first-run', '--disable-quic',
                            ...(process.env.CHROMIUM_FLAGS ? process.env.CHROMIUM_FLAGS.split(' ') : [])];
 
-async function launch() {
+async function launch(which = engine) {
+    if (which === 'firefox')
+        return firefox.launch(firefox_path());
     return chromium.launch({ executablePath: chromium_path(), args: browser_arguments });
 }
 
@@ -157,7 +176,9 @@ async function serve_page(folder = page_folder) {
 
 // For a page's init: the browser's save dialog answered with a file of the
 // page's own origin storage, named as the page suggests (a test cannot
-// click through the dialog itself).
+// click through the dialog itself). Firefox has no save dialog at all: there
+// this stands in for one, so that the page's writing to a file is tested in
+// its engine too, while a Firefox user is offered downloads only.
 function save_into_origin_storage() {
     window.showSaveFilePicker = async ({ suggestedName }) => {
         const folder = await navigator.storage.getDirectory();
@@ -182,5 +203,5 @@ function scratch_file(name, bytes) {
     return file;
 }
 
-module.exports = { root, page_folder, native_program, chromium_path, browser_arguments, launch, open_page, page_url, convert, download, download_report, report_rows, record,
+module.exports = { root, page_folder, native_program, engine, chromium_path, firefox_path, browser_arguments, launch, open_page, page_url, convert, download, download_report, report_rows, record,
                    ogrinfo, gpx_schema, geod_steps, run_native, scratch_file, save_into_origin_storage, saved_file, serve_page };

@@ -1,10 +1,13 @@
 // A report past 2 GiB, more than Chromium keeps in Blobs for a page: without
-// a file to save it in, the conversion stops with a plain message and no
-// "converted"; saved to a file as it converts, the file holds the program's
+// a file to save it in, the conversion stops there with a plain message and
+// no "converted" (Firefox keeps such a report, and its download is the
+// program's); saved to a file as it converts, the file holds the program's
 // report. The input is generated, 2.1 GB, and each conversion takes a while,
 // so these run only when asked:
 //
 //   WEB_LARGE_REPORT=1 node --test tests/large_report.test.js
+//
+// (WEB_BROWSER=firefox for Firefox.)
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
@@ -47,7 +50,16 @@ test.after(() => {
         fs.rmSync(folder, { recursive: true, force: true });
 });
 
-test('past 2 GiB without a file to save in: the conversion stops and says why, and nothing says "converted"',
+// The SHA-256 of a file, read in pieces (a report past 2 GiB is more than
+// one Buffer holds).
+async function sha256_of(file) {
+    const hash = require('node:crypto').createHash('sha256');
+    for await (const piece of fs.createReadStream(file))
+        hash.update(piece);
+    return hash.digest('hex');
+}
+
+test('past 2 GiB without a file to save in: Chromium stops and says why, nothing saying "converted"; Firefox keeps the program\'s report',
      { skip, timeout }, async () => {
     const browser = await helpers.launch();
     try {
@@ -56,6 +68,17 @@ test('past 2 GiB without a file to save in: the conversion stops and says why, a
         await page.waitForFunction(() => /grew past|failed|converted/.test(document.getElementById('status').textContent),
                                    null, { timeout });
         const status = await page.textContent('#status');
+        if (helpers.engine === 'firefox') {
+            // Firefox keeps it all: the downloaded report is the program's.
+            assert.strictEqual(status, 'big track.txt converted: 100,000,000 records.');
+            const [taken] = await Promise.all([page.waitForEvent('download', { timeout }), page.click('#download')]);
+            const file = await taken.path();
+            assert.strictEqual(taken.suggestedFilename(), 'big track.csv');
+            assert.strictEqual(fs.statSync(file).size, fs.statSync(report).size);
+            assert.strictEqual(await sha256_of(file), await sha256_of(report));
+            assert.deepStrictEqual(page.page_errors, []);
+            return;
+        }
         assert.match(status, /^The report of big track\.txt grew past what this browser can keep \(\d\.\d\d GB\), so the conversion stopped and there is no report to download\./);
         assert.doesNotMatch(status, /converted/);
         assert.ok(await page.isHidden('#results'));
@@ -66,18 +89,16 @@ test('past 2 GiB without a file to save in: the conversion stops and says why, a
 });
 
 // A profile on disk, so that the origin's storage may hold the file, as a
-// user's browser does (a test's usual private profile keeps it in memory).
+// user's browser does: Chromium's usual private profile for a test keeps
+// it in memory; Firefox's, puppeteer-core's, is on disk.
 test('past 2 GiB saved to a file as it converts: the program\'s report', { skip, timeout }, async () => {
     const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'large-profile-'));
-    const context = await chromium.launchPersistentContext(profile, {
+    const context = helpers.engine === 'firefox' ? await helpers.launch() : await chromium.launchPersistentContext(profile, {
         executablePath: helpers.chromium_path(), args: helpers.browser_arguments, viewport: { width: 1280, height: 800 },
     });
     const server = await helpers.serve_page();
     try {
-        const page = await context.newPage();
-        await page.addInitScript(helpers.save_into_origin_storage);
-        await page.goto(server.url);
-        await page.waitForFunction(() => document.getElementById('status').textContent.startsWith('Choose a file'));
+        const page = await helpers.open_page(context, server.url, { init: helpers.save_into_origin_storage });
         await page.check('#save-to-file');
         await page.setInputFiles('#file-input', input);
         await page.click('#save-button');

@@ -11,7 +11,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const browser_helpers = require('./browser.js');
-const { launch, open_page, page_url, convert, download_report, report_rows, run_native, scratch_file, root } = browser_helpers;
+const { engine, launch, open_page, page_url, convert, download_report, report_rows, run_native, scratch_file, root } = browser_helpers;
 
 // A file of mixed shapes, as real logs and accidents make them: usual
 // records with four or five decimals, signed ones, CR LF ends, blank and junk
@@ -323,20 +323,44 @@ test('a conversion can be cancelled, and the page goes on', async () => {
     await page.close();
 });
 
+// A file changed on disk while it is read. Chromium fails any read of a
+// File whose file has changed since it was chosen. Firefox reads on in a
+// file that grew, giving the bytes it had when chosen, so its conversion is
+// whole; it fails a read of one cut shorter or removed.
 test('a file that changes while it is read: the read error is said, and the rows before it stay', async () => {
-    const file = scratch_file('growing.txt', Buffer.from('3351.1234,15112.3456\n'.repeat(8000000)));
+    const line = '3351.1234,15112.3456\n';
+    const count = 8000000;
+    const changes = [
+        // How the file changes, and in which engines its reading fails.
+        ['grows', (file) => fs.appendFileSync(file, line), { chromium: true, firefox: false }],
+        ['is cut shorter', (file) => fs.truncateSync(file, line.length * 1000), { chromium: true, firefox: true }],
+        ['is removed', (file) => fs.unlinkSync(file), { chromium: true, firefox: true }],
+    ];
     const page = await open_page(browser, page_url());
-    await page.setInputFiles('#file-input', file);
-    await page.waitForFunction(() => document.getElementById('progress').value > 0);
-    fs.appendFileSync(file, '3351.1234,15112.3456\n'); // the browser's snapshot of the file no longer holds
-    await page.waitForSelector('#results:not([hidden])', { timeout: 120000 });
-    const status = await page.textContent('#status');
-    // The browser's message ends with a period of its own: said once.
-    assert.match(status, /^Error reading file: .+[^.]\. The [0-9,]+ records converted before it stay in the report\.$/);
-    const rows = Number((await page.textContent('#summary dd')).replace(/,/g, ''));
-    assert.ok(rows > 0 && rows < 8000000, 'rows kept: ' + rows);
-    const report = await download_report(page);
-    assert.strictEqual(report.bytes.toString().split('\n').length - 2, rows);
+    for (const [how, change, fails] of changes) {
+        const file = scratch_file('changing.txt', Buffer.from(line.repeat(count)));
+        const native = run_native(file);
+        await page.setInputFiles('#file-input', file);
+        await page.waitForFunction(() => document.getElementById('progress').value > 0);
+        change(file);
+        await page.waitForSelector('#results:not([hidden])', { timeout: 120000 });
+        const status = await page.textContent('#status');
+        const report = await download_report(page);
+        if (!fails[engine]) {
+            assert.strictEqual(status, 'changing.txt converted: 8,000,000 records.', how);
+            assert.ok(report.bytes.equals(native.stdout), how + ': the downloaded report differs from the program\'s');
+            continue;
+        }
+        // The browser's message ends with a period of its own: said once.
+        // It is a message, not the inner text of an exception that has none
+        // (Firefox's failed reads give those).
+        assert.match(status, /^Error reading file: .+[^.]\. The [0-9,]+ records converted before it stay in the report\.$/, how);
+        assert.doesNotMatch(status, /\[Exception|nsresult|NS_ERROR/, how);
+        const rows = Number((await page.textContent('#summary dd')).replace(/,/g, ''));
+        assert.ok(rows > 0 && rows < count, how + ': rows kept: ' + rows);
+        assert.strictEqual(report.bytes.toString().split('\n').length - 2, rows, how);
+        assert.ok(native.stdout.subarray(0, report.bytes.length).equals(report.bytes), how + ': the rows kept are not the program\'s first rows');
+    }
     await page.close();
 });
 
@@ -417,13 +441,19 @@ test('the controls and scrolling areas have names, and the keyboard reaches them
     // The progress is said in live regions.
     assert.strictEqual(await page.getAttribute('#progress-text', 'aria-live'), 'polite');
     assert.strictEqual(await page.getAttribute('#status', 'role'), 'status');
+    // Saving the report to a file as it converts is offered where the
+    // browser has a save dialog: Chromium has one, Firefox none (there the
+    // report is a download).
+    const saving = { chromium: true, firefox: false }[engine];
+    assert.strictEqual(await page.isVisible('#save-to-file'), saving);
+    const order = ['sample', ...(saving ? ['save-to-file'] : []), 'plot', 'fit', 'download', 'gpx', 'geojson', 'warnings', 'table-area'];
     await page.focus('#file-input');
     const reached = [];
-    for (let i = 0; i < 9; ++i) {
+    for (let i = 0; i < order.length; ++i) {
         await page.keyboard.press('Tab');
         reached.push(await page.evaluate(() => document.activeElement.id || document.activeElement.className));
     }
-    assert.deepStrictEqual(reached, ['sample', 'save-to-file', 'plot', 'fit', 'download', 'gpx', 'geojson', 'warnings', 'table-area']);
+    assert.deepStrictEqual(reached, order);
     await page.close();
 });
 

@@ -1,32 +1,51 @@
 // The page's speed against the native program on the same file, in one run,
 // and the browser's peak memory while it converts:
 //
-//   node tests/speed.js [RECORDS] [--file FILE] [--before FOLDER] [--runs N]
+//   node tests/speed.js [RECORDS] [--file FILE] [--before FOLDER] [--runs N] [--browser chromium|firefox]
 //
 // in web/, after building both (default 10,000,000 records of
 // generate_track). With --before, a page built from an earlier commit (its
 // build-wasm/web folder, copied) is timed in the same run, the two taking
 // turns, so that the figures compare on the same machine at the same time.
+// The browser is Chromium unless --browser (or WEB_BROWSER) says firefox.
 //
 // A page's time runs from the moment the file is picked to the results
 // shown (the report's Blob complete, the track's sample drawn); the length
 // of the track, measured by other workers, may come later, and its time is
-// given too. Memory is the peak resident size of the browser's renderer,
-// which runs the page and its workers, sampled every 20 ms, up to the
-// results and up to the end (the length measured).
+// given too. Memory is the peak resident size of the browser's renderer
+// (Firefox's content process), which runs the page and its workers, sampled
+// every 20 ms, up to the results and up to the end (the length measured).
 'use strict';
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
-const { launch, open_page, page_url, page_folder, root } = require('./browser.js');
+const { engine, launch, open_page, page_url, page_folder, root } = require('./browser.js');
 
-function renderer_kib() {
+function option(name, otherwise) {
+    const at = process.argv.indexOf(name);
+    return at > 0 ? process.argv[at + 1] : otherwise;
+}
+
+const browser_name = option('--browser', engine);
+
+// Whether a process is a renderer: Chromium's, or a content process of the
+// Firefox whose main process is firefox_pid.
+function is_renderer(pid, command, firefox_pid) {
+    if (browser_name === 'chromium')
+        return command.includes('chrom') && command.includes('--type=renderer');
+    if (!command.includes('-contentproc') || !command.includes('-isForBrowser'))
+        return false;
+    const words = command.split(' ');
+    return Number(words[words.indexOf('-parentPid') + 1]) === firefox_pid;
+}
+
+function renderer_kib(firefox_pid) {
     let most = 0;
     for (const pid of fs.readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
         try {
-            const command = fs.readFileSync(`/proc/${pid}/cmdline`, 'latin1');
-            if (!command.includes('chrom') || !command.includes('--type=renderer'))
+            const command = fs.readFileSync(`/proc/${pid}/cmdline`, 'latin1').replace(/\0/g, ' ');
+            if (!is_renderer(pid, command, firefox_pid))
                 continue;
             const rss = /VmRSS:\s+(\d+)/.exec(fs.readFileSync(`/proc/${pid}/status`, 'latin1'));
             most = Math.max(most, rss ? Number(rss[1]) : 0);
@@ -37,16 +56,12 @@ function renderer_kib() {
     return most;
 }
 
-function option(name, otherwise) {
-    const at = process.argv.indexOf(name);
-    return at > 0 ? process.argv[at + 1] : otherwise;
-}
-
 async function time_page(folder, file) {
-    const browser = await launch();
+    const browser = await launch(browser_name);
+    const firefox_pid = browser_name === 'firefox' ? browser.process().pid : null;
     const page = await open_page(browser, page_url(folder));
-    let peak = renderer_kib();
-    const sampler = setInterval(() => { peak = Math.max(peak, renderer_kib()); }, 20);
+    let peak = renderer_kib(firefox_pid);
+    const sampler = setInterval(() => { peak = Math.max(peak, renderer_kib(firefox_pid)); }, 20);
     const started = process.hrtime.bigint();
     await page.setInputFiles('#file-input', file);
     await page.waitForSelector('#results:not([hidden])', { timeout: 3600000 });
@@ -61,8 +76,9 @@ async function time_page(folder, file) {
     const facts = await page.locator('#summary dd').allTextContents();
     const terms = await page.locator('#summary dt').allTextContents();
     const worker = facts[terms.indexOf('Time taken')];
+    const version = browser_name === 'firefox' ? await browser.version() : 'Chromium ' + browser.version();
     await browser.close();
-    return { seconds, length_seconds, worker, peak, results_peak, rows: facts[0] };
+    return { seconds, length_seconds, worker, peak, results_peak, rows: facts[0], browser: version };
 }
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -99,7 +115,7 @@ async function main() {
     fs.rmSync(folder, { recursive: true, force: true });
     const native_seconds = median(native_times);
 
-    console.log(`file: ${(size / 1e6).toFixed(1)} MB, ${pages.after[0].rows} records; ${runs} runs, medians`);
+    console.log(`file: ${(size / 1e6).toFixed(1)} MB, ${pages.after[0].rows} records; ${runs} runs, medians; in ${pages.after[0].browser}`);
     console.log(`native program: ${native_seconds.toFixed(3)} s (exit status ${native.status})`);
     for (const [name, list] of Object.entries(pages)) {
         if (list.length === 0)
