@@ -397,6 +397,18 @@ std::size_t position_sentence_start(const std::string& line)
     return std::string::npos;
 }
 
+// A date sentence, ZDA: a '$' whose head of that type lies within the
+// line's head, found as a position head is. It makes no row.
+bool is_date_sentence(const std::string& line)
+{
+    const std::size_t head_end = line.size() < head_bytes ? line.size() : head_bytes;
+    for (std::size_t p = line.find('$'); p != std::string::npos && p + 7 <= head_end; p = line.find('$', p + 1)) {
+        if (line[p + 1] != 'P' && line.compare(p + 3, 4, "ZDA,") == 0)
+            return true;
+    }
+    return false;
+}
+
 // Another sentence: the line begins with '$', or a '$' in its head is
 // followed by an upper-case letter.
 bool is_other_sentence(const std::string& line)
@@ -482,7 +494,7 @@ reference_output reference_path(std::string text)
             reference_sentence(line, sentence, terminated, line_number, &out);
             continue;
         }
-        if (is_other_sentence(line))
+        if (is_date_sentence(line) || is_other_sentence(line))
             continue;
         const std::string columns = line.substr(0, record_columns);
         if (columns.find_first_not_of(std::string(" \t\n\v\f\r")) == std::string::npos)

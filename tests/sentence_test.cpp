@@ -238,6 +238,10 @@ std::vector<sentence_case> sentence_cases()
         {"a position head that ends at byte 4096", std::string(4089, 'x') + gga_line + "\r\n", "",
          warning(1, "malformed GGA sentence")},
         {"another type after text", "3351.1234$GPGSV,2,1,08\r\n", "", ""},
+        // A date sentence is found as a position head is, its talker any
+        // two bytes.
+        {"a ZDA after binary bytes, of a talker of binary bytes", "3351.1234\x07$\xfe\xffZDA,235958.00,31,12,2026\r\n",
+         "", ""},
         {"a '$' and a digit is a record's text", "3351.1234$15112.3456\r\n", record_row("3351.1234$15112.3456"), ""},
         {"a fragment of a split sentence", "4.4343,N,01025.5386,E,200002,A,D*48\r\n", "",
          warning(1, "not a record: more digits after the number in the latitude field")},

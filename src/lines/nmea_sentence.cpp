@@ -215,7 +215,7 @@ bool is_position_head(const char* text, sentence_type* type)
 
 bool is_zda_head(const char* text)
 {
-    return text[0] == '$' && text[3] == 'Z' && text[4] == 'D' && text[5] == 'A' && text[6] == ',';
+    return text[0] == '$' && text[1] != 'P' && text[3] == 'Z' && text[4] == 'D' && text[5] == 'A' && text[6] == ',';
 }
 
 warning malformed_warning(sentence_type type)

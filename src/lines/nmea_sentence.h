@@ -62,7 +62,8 @@ sentence_verdict read_sentence(const input_line& line, std::size_t start, senten
                                bool with_values, sentence_position* position);
 
 // Whether the bytes at text (position_head_length of them) are the head of
-// a ZDA sentence, which gives the date and time: '$', a talker, "ZDA,".
+// a ZDA sentence, which gives the date and time: '$', a talker that does
+// not begin with 'P' (as for a position head), "ZDA,".
 bool is_zda_head(const char* text);
 
 // A ZDA sentence's time and date fields, as written.
