@@ -261,7 +261,7 @@ void read_one_record(run_state* state, const input_line& line, row_batch* batch)
         return;
     }
     field_text latitude_text, longitude_text;
-    field_number latitude_value, longitude_value;
+    field_number latitude_value{}, longitude_value{};
     if (read_two_numbers(line, &latitude_text, &longitude_text)
         && read_number<Fields>(latitude_text, false, &latitude_value)
         && read_number<Fields>(longitude_text, false, &longitude_value)) {
