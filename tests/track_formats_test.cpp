@@ -218,8 +218,8 @@ TEST(TrackFormats, NorthAndWestTurnRecordsAlone)
 
 // GeoJSON reads its input twice. A file that grows in between (a log
 // still being written) gives the points of the first reading, and stays a
-// LineString; a source that cannot start again fails, with a track
-// without points, and the document is whole.
+// LineString; one that shrinks, and a source that cannot start again,
+// fail, and the document is whole.
 TEST(TrackFormats, ReadTwiceFromASourceThatGrowsOrCannotRewind)
 {
     using namespace parse_gps_longlat;
@@ -236,6 +236,16 @@ TEST(TrackFormats, ReadTwiceFromASourceThatGrowsOrCannotRewind)
                                    return true;
                                }};
     EXPECT_FALSE(convert_input(c, grows, "growing.txt").read_failed);
+    memory_source shrinking{"3351.1234,15112.3456\n", {}};
+    const byte_source shrinks = {memory_source::read, &shrinking, [](void* context) {
+                                     auto* self = static_cast<memory_source*>(context);
+                                     self->data.clear();
+                                     self->position = 0;
+                                     return true;
+                                 }};
+    const input_result shrunk = convert_input(c, shrinks, "shrinking.txt");
+    EXPECT_TRUE(shrunk.read_failed);
+    EXPECT_STREQ(shrunk.failure, "the input changed between its two readings");
     memory_source once{"3351.1234,15112.3456\n", {}};
     const input_result read = convert_input(c, once.source(), "pipe");
     EXPECT_TRUE(read.read_failed);
@@ -246,6 +256,7 @@ TEST(TrackFormats, ReadTwiceFromASourceThatGrowsOrCannotRewind)
               "{\"type\":\"FeatureCollection\",\"features\":[\n"
               "{\"type\":\"Feature\",\"properties\":{\"name\":\"growing.txt\"},\"geometry\":{\"type\":\"LineString\","
               "\"coordinates\":[[151.205760,-33.852057],[151.205762,-33.852058]]}},\n"
+              "{\"type\":\"Feature\",\"properties\":{\"name\":\"shrinking.txt\"},\"geometry\":null},\n"
               "{\"type\":\"Feature\",\"properties\":{\"name\":\"pipe\"},\"geometry\":null}\n"
               "]}\n");
 }

@@ -225,7 +225,13 @@ bool open_input(input_file* input, const char* name)
 void use_standard_input(input_file* input)
 {
     input->descriptor = STDIN_FILENO;
+#if defined(__EMSCRIPTEN__)
+    // Node.js reads standard input from where the last read ended, whatever
+    // lseek says: it is never read twice, but kept as a pipe is.
+    input->start = -1;
+#else
     input->start = lseek(STDIN_FILENO, 0, SEEK_CUR);
+#endif
     input->temporary = nullptr;
 }
 

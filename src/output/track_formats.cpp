@@ -247,11 +247,37 @@ void write_gpx_point(output_buffer* out, const track_point& point)
     append_output(out, text.text, text.length);
 }
 
+// GeoJSON's and KML's geometry, as the survey found it, begins with the
+// track's first point: a track whose second reading gives no point is
+// still whole (a null geometry, a Placemark without one).
+void write_geometry_start(const track_writer& writer, output_buffer* out)
+{
+    const track_survey& survey = writer.survey;
+    if (writer.format == output_format::geojson) {
+        if (survey.points == 1)
+            append(out, R"({"type":"Point","coordinates":)");
+        else if (survey.crosses_antimeridian)
+            append(out, R"({"type":"MultiLineString","coordinates":[[)");
+        else
+            append(out, R"({"type":"LineString","coordinates":[)");
+    } else {
+        if (survey.points == 1)
+            append(out, "<Point>\n");
+        else
+            append(out, "<LineString>\n");
+        if (survey.altitude_everywhere)
+            append(out, "<altitudeMode>absolute</altitudeMode>\n");
+        append(out, "<coordinates>\n");
+    }
+}
+
 void write_geojson_point(track_writer* writer, output_buffer* out, const track_point& point)
 {
     point_text text;
     text.length = 0;
-    if (writer->points > 0) {
+    if (writer->points == 0) {
+        write_geometry_start(*writer, out);
+    } else {
         if (crosses(*writer, point)) {
             char latitude[max_fixed6_length];
             std::size_t latitude_length;
@@ -281,6 +307,8 @@ void write_geojson_point(track_writer* writer, output_buffer* out, const track_p
 
 void write_kml_point(const track_writer& writer, output_buffer* out, const track_point& point)
 {
+    if (writer.points == 0)
+        write_geometry_start(writer, out);
     point_text text;
     text.length = 0;
     add(&text, point.longitude, point.longitude_length);
@@ -370,7 +398,6 @@ void write_track_start(track_writer* writer, output_buffer* out, const char* nam
     writer->points = 0;
     if (writer->surveying)
         return;
-    const track_survey& survey = writer->survey;
     switch (writer->format) {
     case output_format::report:
     case output_format::csv:
@@ -388,27 +415,11 @@ void write_track_start(track_writer* writer, output_buffer* out, const char* nam
                R"({"type":"Feature","properties":{"name":")");
         append_name(out, name, name_length, true);
         append(out, R"("},"geometry":)");
-        if (survey.points == 0)
-            append(out, "null");
-        else if (survey.points == 1)
-            append(out, R"({"type":"Point","coordinates":)");
-        else if (survey.crosses_antimeridian)
-            append(out, R"({"type":"MultiLineString","coordinates":[[)");
-        else
-            append(out, R"({"type":"LineString","coordinates":[)");
         break;
     case output_format::kml:
         append(out, "<Placemark>\n<name>");
         append_name(out, name, name_length, false);
         append(out, "</name>\n");
-        if (survey.points == 1)
-            append(out, "<Point>\n");
-        else if (survey.points > 1)
-            append(out, "<LineString>\n");
-        if (survey.points > 0 && survey.altitude_everywhere)
-            append(out, "<altitudeMode>absolute</altitudeMode>\n");
-        if (survey.points > 0)
-            append(out, "<coordinates>\n");
         break;
     }
     ++writer->tracks;
@@ -461,8 +472,8 @@ void write_track_end(track_writer* writer, output_buffer* out)
         append(out, "</trkseg>\n</trk>\n");
         break;
     case output_format::geojson:
-        if (survey.points == 0)
-            append(out, "}");
+        if (writer->points == 0)
+            append(out, "null}");
         else if (survey.points == 1)
             append(out, "}}");
         else if (survey.crosses_antimeridian)
@@ -471,12 +482,10 @@ void write_track_end(track_writer* writer, output_buffer* out)
             append(out, "]}}");
         break;
     case output_format::kml:
-        if (survey.points > 0)
-            append(out, "</coordinates>\n");
-        if (survey.points == 1)
-            append(out, "</Point>\n");
-        else if (survey.points > 1)
-            append(out, "</LineString>\n");
+        if (writer->points > 0 && survey.points == 1)
+            append(out, "</coordinates>\n</Point>\n");
+        else if (writer->points > 0)
+            append(out, "</coordinates>\n</LineString>\n");
         append(out, "</Placemark>\n");
         break;
     }
