@@ -16,18 +16,9 @@
 #include "lines/fix_values.h"
 #include "memory_stream.h"
 #include "parse_gps_longlat/parse_gps_longlat.h"
+#include "sentence_text.h"
 
 namespace {
-
-std::string sentence(const std::string& body)
-{
-    unsigned sum = 0;
-    for (const char c : body)
-        sum ^= static_cast<unsigned char>(c);
-    char checksum[4];
-    std::snprintf(checksum, sizeof checksum, "*%02X", sum);
-    return "$" + body + checksum + "\r\n";
-}
 
 const char csv_header[] = "time,latitude,longitude,altitude,speed,course,satellites,hdop\n";
 

@@ -5,27 +5,17 @@
 // program's output besides.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "memory_stream.h"
 #include "parse_gps_longlat/parse_gps_longlat.h"
+#include "sentence_text.h"
 
 namespace {
 
 using parse_gps_longlat::output_format;
-
-std::string sentence(const std::string& body)
-{
-    unsigned sum = 0;
-    for (const char c : body)
-        sum ^= static_cast<unsigned char>(c);
-    char checksum[4];
-    std::snprintf(checksum, sizeof checksum, "*%02X", sum);
-    return "$" + body + checksum + "\r\n";
-}
 
 // Inputs by name, converted in turn into one output; the warnings beside.
 struct converted {

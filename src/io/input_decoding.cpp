@@ -39,6 +39,17 @@ bool is_bzip2(const unsigned char* bytes, std::size_t length)
     return length >= 4 && bytes[0] == 'B' && bytes[1] == 'Z' && bytes[2] == 'h' && bytes[3] >= '1' && bytes[3] <= '9';
 }
 
+// Hands on what is left of bytes read ahead to look at the input's start,
+// from *handed up to held, as much as the buffer takes.
+std::ptrdiff_t hand_on_held(const unsigned char* bytes, std::size_t* handed, std::size_t held, char* buffer,
+                            std::size_t capacity)
+{
+    const std::size_t count = held - *handed < capacity ? held - *handed : capacity;
+    std::memcpy(buffer, bytes + *handed, count);
+    *handed += count;
+    return static_cast<std::ptrdiff_t>(count);
+}
+
 std::ptrdiff_t fail(decompressing_source* source, const char* failure)
 {
     source->kind = decompressing_source::form::failed;
@@ -205,13 +216,8 @@ std::ptrdiff_t read_decompressed(void* context, char* buffer, std::size_t capaci
         return read_gzip(source, buffer, capacity);
 #endif
     // Plain: the first bytes, then straight from below.
-    if (source->start_handed < source->start_length) {
-        std::size_t count = source->start_length - source->start_handed;
-        count = count < capacity ? count : capacity;
-        std::memcpy(buffer, source->start + source->start_handed, count);
-        source->start_handed += count;
-        return static_cast<std::ptrdiff_t>(count);
-    }
+    if (source->start_handed < source->start_length)
+        return hand_on_held(source->start, &source->start_handed, source->start_length, buffer, capacity);
     return source->below.read(source->below.context, buffer, capacity);
 }
 
@@ -333,13 +339,8 @@ std::ptrdiff_t read_text(void* context, char* buffer, std::size_t capacity)
         return read_utf16(source, buffer, capacity);
     // UTF-8 or anything else: what was read to decide, then straight from
     // below.
-    if (source->position < source->filled) {
-        std::size_t count = source->filled - source->position;
-        count = count < capacity ? count : capacity;
-        std::memcpy(buffer, source->bytes + source->position, count);
-        source->position += count;
-        return static_cast<std::ptrdiff_t>(count);
-    }
+    if (source->position < source->filled)
+        return hand_on_held(source->bytes, &source->position, source->filled, buffer, capacity);
     if (source->below_failed) {
         errno = source->below_errno;
         return -1;
