@@ -594,8 +594,10 @@ input_result parse_gps_longlat::convert_input(converter* c, byte_source input, c
     input_result read = read_through(c, input, input_name);
     write_track_end(&c->track, &c->report);
     // A second reading that gave fewer points than the first (a file cut
-    // short in between) leaves a track short of what it promised.
-    if (reads_twice(c->chosen.format) && !read.read_failed && c->track.points < c->track.survey.points)
+    // short in between) leaves a track short of what it promised; one that
+    // stopped as the output failed is that failure's, reported as such.
+    if (reads_twice(c->chosen.format) && !read.read_failed && !c->report.failed
+        && c->track.points < c->track.survey.points)
         read = {true, EIO, "the input changed between its two readings", read.lines};
     return read;
 }

@@ -353,6 +353,14 @@ tally "standard output on /dev/full" reported_no_space
 prepare ""
 (cd "$scratch/run" && launch --help >/dev/full 2>../stderr); status=$?
 tally "--help with standard output on /dev/full" reported_no_space
+# Past the output's first block, so that the write fails while an input is
+# read: GeoJSON and KML, which read it twice, say the write failed, no more.
+prepare ""
+printf "$record%.0s" $(seq 5000) >"$scratch/run/input.txt"
+for format in csv gpx geojson kml; do
+    (cd "$scratch/run" && launch -f "$format" >/dev/full 2>../stderr); status=$?
+    tally "-f $format on /dev/full, a write failed while reading" reported_no_space
+done
 
 # Standard output closed: the failed write is reported, not lost.
 if $under_node; then
