@@ -171,6 +171,29 @@ TEST(TrackFormats, GpxWritesTheAntimeridianAsMinus180)
     EXPECT_NE(result.output.find("<trkpt lat=\"0.000000\" lon=\"-180.000000\">"), std::string::npos);
 }
 
+// GPX's time is an xs:dateTime, which has no leap second and no year 0000:
+// such a time is left out of the GPX, and the CSV keeps it as written.
+TEST(TrackFormats, GpxTimeOnlyWhereTheSchemaHoldsIt)
+{
+    const std::string input = sentence("GPRMC,235960,A,4807.038,N,01131.000,E,,,311216,,")
+        + sentence("GPZDA,000000,01,01,0000,00,00") + sentence("GPGGA,000001,4807.038,N,01131.000,E,1,,,,M,,M,,")
+        + sentence("GPRMC,000002,A,4807.038,N,01131.000,E,,,010117,,");
+    const converted gpx = convert(output_format::gpx, {{"leap.nmea", input}});
+    EXPECT_NE(gpx.output.find("<trkseg>\n"
+                              "<trkpt lat=\"48.117300\" lon=\"11.516667\"></trkpt>\n"
+                              "<trkpt lat=\"48.117300\" lon=\"11.516667\"></trkpt>\n"
+                              "<trkpt lat=\"48.117300\" lon=\"11.516667\"><time>2017-01-01T00:00:02Z</time></trkpt>\n"
+                              "</trkseg>"),
+              std::string::npos)
+        << gpx.output;
+    const converted csv = convert(output_format::csv, {{"leap.nmea", input}});
+    EXPECT_EQ(csv.output,
+              "time,latitude,longitude,altitude,speed,course,satellites,hdop\n"
+              "2016-12-31T23:59:60Z,48.117300,11.516667,,,,,\n"
+              "0000-01-01T00:00:01Z,48.117300,11.516667,,,,,\n"
+              "2017-01-01T00:00:02Z,48.117300,11.516667,,,,,\n");
+}
+
 // Names as the formats' texts: escaped for XML and JSON, and valid UTF-8.
 TEST(TrackFormats, NamesAreEscaped)
 {

@@ -227,7 +227,8 @@ void write_gpx_point(output_buffer* out, const track_point& point)
             add(&text, values->altitude);
             add(&text, "</ele>");
         }
-        if (values->has_time && point.has_date) {
+        // xs:dateTime has no leap second and no year 0000.
+        if (values->has_time && point.has_date && point.date.year != 0 && values->time.text.text[6] != '6') {
             add(&text, "<time>");
             add_date_and_time(&text, point);
             add(&text, "</time>");
