@@ -354,7 +354,12 @@ void point_value(const row_value& value, char* text, std::size_t* length, double
         const double magnitude = value.whole + value.millionths / 1e6;
         *degrees = value.minus ? -magnitude : magnitude;
     } else {
-        *degrees = value.degrees;
+        // The double of the text shown, so that a value is on the Earth or
+        // off it as its text is.
+        char copy[max_fixed6_length + 1];
+        std::memcpy(copy, text, *length);
+        copy[*length] = '\0';
+        *degrees = std::strtod(copy, nullptr);
     }
 }
 

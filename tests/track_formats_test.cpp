@@ -164,6 +164,24 @@ TEST(TrackFormats, ARowOffTheEarthIsLeftOutOfATrack)
     EXPECT_NE(csv.output.find(",-95.000000,11.516667,,,,,\n"), std::string::npos);
 }
 
+// Whether a row is on the Earth is decided from the text it shows, whatever
+// its digits: a latitude of 9000.0000001 shows 90.000000, as 9000.000001
+// does, and a longitude of 18000.0000001 shows 180.000000; all are kept.
+TEST(TrackFormats, ARowThatShowsOnTheEarthIsKept)
+{
+    const std::string input = sentence("GPGLL,9000.000001,N,00000.000,E,000001,A")
+        + sentence("GPGLL,9000.0000001,N,00000.000,E,000002,A") + sentence("GPGLL,0000.000,N,18000.0000001,E,000003,A");
+    const converted gpx = convert(output_format::gpx, {{"pole.nmea", input}});
+    EXPECT_EQ(gpx.warnings, "");
+    EXPECT_NE(gpx.output.find("<trkseg>\n"
+                              "<trkpt lat=\"90.000000\" lon=\"0.000000\"></trkpt>\n"
+                              "<trkpt lat=\"90.000000\" lon=\"0.000000\"></trkpt>\n"
+                              "<trkpt lat=\"0.000000\" lon=\"-180.000000\"></trkpt>\n"
+                              "</trkseg>"),
+              std::string::npos)
+        << gpx.output;
+}
+
 // GPX's longitudes end below 180: the meridian there is -180.
 TEST(TrackFormats, GpxWritesTheAntimeridianAsMinus180)
 {
