@@ -223,6 +223,21 @@ TEST(TrackFormats, NamesAreEscaped)
     EXPECT_NE(geojson.output.find("\"name\":\"a&b<c>\\\"d\\\\e\\u0001\xef\xbf\xbd.nmea\""), std::string::npos);
 }
 
+// XML 1.0 has no U+FFFE or U+FFFF, valid UTF-8 though they are: each becomes
+// U+FFFD there; a carriage return, which an XML reader would turn into a line
+// feed, is written as a reference. JSON holds both as they are.
+TEST(TrackFormats, XmlNamesHoldOnlyXmlCharacters)
+{
+    const std::string name = "a\xef\xbf\xbf\xef\xbf\xbe\rb.nmea";
+    for (const output_format format : {output_format::gpx, output_format::kml}) {
+        const converted xml = convert(format, {{name, ""}});
+        EXPECT_NE(xml.output.find("<name>a\xef\xbf\xbd\xef\xbf\xbd&#13;b.nmea</name>"), std::string::npos)
+            << xml.output;
+    }
+    const converted geojson = convert(output_format::geojson, {{name, ""}});
+    EXPECT_NE(geojson.output.find("\"name\":\"a\xef\xbf\xbf\xef\xbf\xbe\\u000db.nmea\""), std::string::npos);
+}
+
 // The report keeps its own form; --north and --west apply to records only.
 TEST(TrackFormats, NorthAndWestTurnRecordsAlone)
 {

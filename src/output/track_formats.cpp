@@ -86,6 +86,12 @@ void append_name(output_buffer* out, const char* name, std::size_t name_length, 
             ++i;
             continue;
         }
+        // XML 1.0 has no U+FFFE and U+FFFF either.
+        if (sequence == 3 && !json && c == 0xef && text[i + 1] == 0xbf && text[i + 2] >= 0xbe) {
+            append(out, replacement_character);
+            i += sequence;
+            continue;
+        }
         if (sequence > 1) {
             append_output(out, name + i, sequence);
             i += sequence;
@@ -115,6 +121,8 @@ void append_name(output_buffer* out, const char* name, std::size_t name_length, 
                 append(out, "&gt;");
             else if (c == '"')
                 append(out, "&quot;");
+            else if (c == '\r')
+                append(out, "&#13;"); // a reader would make a line feed of it
             else if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
                 append(out, replacement_character);
             else
