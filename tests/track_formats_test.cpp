@@ -307,4 +307,42 @@ TEST(TrackFormats, ReadTwiceFromASourceThatGrowsOrCannotRewind)
               "]}\n");
 }
 
+// A file rewritten between the two readings, to as many points of another
+// track: the document stays whole, in the geometry the survey found. Here
+// the first reading had altitudes and no crossing of the antimeridian, the
+// second has neither altitudes nor a line that is not across it.
+TEST(TrackFormats, ReadTwiceFromASourceRewrittenInBetween)
+{
+    using namespace parse_gps_longlat;
+    const std::string first = sentence("GPGGA,000001,0000.000,N,17900.000,E,1,08,0.9,545.4,M,46.9,M,,")
+        + sentence("GPGGA,000002,0000.000,N,17800.000,E,1,08,0.9,545.4,M,46.9,M,,");
+    const std::pair<output_format, std::string> cases[] = {
+        {output_format::kml,
+         "<LineString>\n<altitudeMode>absolute</altitudeMode>\n<coordinates>\n"
+         "179.000000,0.000000\n-179.000000,0.000000\n</coordinates>\n</LineString>\n"},
+        {output_format::geojson,
+         "{\"type\":\"LineString\",\"coordinates\":[[179.000000,0.000000],"
+         "[-179.000000,0.000000]]}}"},
+    };
+    for (const auto& each : cases) {
+        memory_sink output, warnings;
+        options chosen;
+        chosen.format = each.first;
+        converter* c = create_converter(output.sink(), warnings.sink(), chosen);
+        begin_report(c);
+        memory_source rewritten{first, {}};
+        // The second reading: two records, without altitudes, across 180 degrees.
+        const byte_source source = {memory_source::read, &rewritten, [](void* context) {
+                                        auto* self = static_cast<memory_source*>(context);
+                                        self->data = "0000.0000,17900.0000\n0000.0000,-17900.000\n";
+                                        self->position = 0;
+                                        return true;
+                                    }};
+        convert_input(c, source, "rewritten.txt");
+        finish_report(c);
+        destroy_converter(c);
+        EXPECT_NE(output.data.find(each.second), std::string::npos) << output.data;
+    }
+}
+
 } // namespace

@@ -287,7 +287,9 @@ void write_geojson_point(track_writer* writer, output_buffer* out, const track_p
     if (writer->points == 0) {
         write_geometry_start(*writer, out);
     } else {
-        if (crosses(*writer, point)) {
+        // A cut only where the survey found one: an input rewritten in
+        // between keeps the geometry begun.
+        if (writer->survey.crosses_antimeridian && crosses(*writer, point)) {
             char latitude[max_fixed6_length];
             std::size_t latitude_length;
             bool eastwards;
@@ -323,7 +325,7 @@ void write_kml_point(const track_writer& writer, output_buffer* out, const track
     add(&text, point.longitude, point.longitude_length);
     add(&text, ",");
     add(&text, point.latitude, point.latitude_length);
-    if (writer.survey.altitude_everywhere) {
+    if (writer.survey.altitude_everywhere && has_altitude(point)) {
         add(&text, ",");
         add(&text, point.values->altitude);
     }
