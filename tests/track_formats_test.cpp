@@ -146,6 +146,22 @@ TEST(TrackFormats, GeoJsonCutsALineAtTheAntimeridian)
               "]}\n");
 }
 
+// From 180 E to 180 W, the same meridian: the line is cut there, at the
+// point before it, each part a line along 180 degrees; and back from -180.
+TEST(TrackFormats, GeoJsonCutsALineAlongTheAntimeridian)
+{
+    const std::string along = sentence("GPGLL,1000.000,S,18000.000,E,000001,A")
+        + sentence("GPGLL,1100.000,S,18000.000,W,000002,A") + sentence("GPGLL,1200.000,S,18000.000,E,000003,A");
+    const converted result = convert(output_format::geojson, {{"along.nmea", along}});
+    EXPECT_EQ(result.output,
+              "{\"type\":\"FeatureCollection\",\"features\":[\n"
+              "{\"type\":\"Feature\",\"properties\":{\"name\":\"along.nmea\"},\"geometry\":"
+              "{\"type\":\"MultiLineString\",\"coordinates\":[[[180.000000,-10.000000],"
+              "[180.000000,-10.000000]],[[-180.000000,-10.000000],[-180.000000,-11.000000],"
+              "[-180.000000,-11.000000]],[[180.000000,-11.000000],[180.000000,-12.000000]]]}}\n"
+              "]}\n");
+}
+
 // A row whose latitude or longitude is off the Earth stays in the report and
 // the CSV, but a track has no place for it: left out, with a warning in its
 // line's place.

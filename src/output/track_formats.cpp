@@ -165,7 +165,10 @@ void crossing(const track_writer& writer, const track_point& point, char* latitu
     *eastwards = writer.previous_longitude > 0;
     const double to = *eastwards ? point.longitude_degrees + 360 : point.longitude_degrees - 360;
     const double meridian = *eastwards ? 180 : -180;
-    const double share = (meridian - writer.previous_longitude) / (to - writer.previous_longitude);
+    // From 180 to -180, or back, the line runs along the meridian: it is
+    // cut at the point before.
+    const double span = to - writer.previous_longitude;
+    const double share = span == 0 ? 0 : (meridian - writer.previous_longitude) / span;
     double crossed = writer.previous_latitude + share * (point.latitude_degrees - writer.previous_latitude);
     char text[max_fixed6_length];
     const char* end = format_fixed6(text, crossed);
