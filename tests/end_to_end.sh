@@ -344,6 +344,20 @@ prepare_named
 (cd "$scratch/run" && cat ../stdin | launch - >../stdout 2>../stderr); status=$?
 outcome "- reads a pipe" "$header$stdin_rows" "$stdin_warnings" 0
 
+# Standard input closed: an error, whether the format reads it once or twice.
+if $under_node; then
+    skip "standard input closed" "Node.js opens its own standard input"
+else
+    for format in csv geojson kml; do
+        prepare ""
+        (cd "$scratch/run" && launch -f "$format" - <&- >../stdout 2>../stderr); status=$?
+        reported_closed_input() {
+            [[ $(tr -d '\r' <"$scratch/stderr") == "Error reading file (standard input): "* && $status == 1 ]]
+        }
+        tally "-f $format with standard input closed" reported_closed_input
+    done
+fi
+
 prepare "$record"
 (cd "$scratch/run" && launch >/dev/full 2>../stderr); status=$?
 reported_no_space() {

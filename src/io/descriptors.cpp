@@ -244,6 +244,10 @@ bool keep_rereadable(input_file* input)
 {
     if (input->start >= 0)
         return true;
+    // A closed descriptor is an error, not an empty input: the temporary
+    // file would take its number and be read in its place.
+    if (fcntl(input->descriptor, F_GETFD) < 0)
+        return false;
     std::FILE* const kept = std::tmpfile();
     if (kept == nullptr)
         return false;
