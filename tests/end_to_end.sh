@@ -356,6 +356,19 @@ else
         }
         tally "-f $format with standard input closed" reported_closed_input
     done
+    # Standard output closed, standard input a pipe kept to be read twice:
+    # the output is not written into the input kept, and its error is the
+    # only one.
+    prepare ""
+    printf "$record%.0s" $(seq 50000) >"$scratch/run/input.txt"
+    for format in geojson kml; do
+        # shellcheck disable=SC2002 # a pipe, not a file, on standard input
+        (cd "$scratch/run" && cat input.txt | launch -f "$format" - >&- 2>../stderr); status=$?
+        reported_closed_output_alone() {
+            [[ $(tr -d '\r' <"$scratch/stderr") == "Error writing output: Bad file descriptor" && $status == 1 ]]
+        }
+        tally "-f $format of a pipe with standard output closed" reported_closed_output_alone
+    done
 fi
 
 prepare "$record"
