@@ -61,8 +61,10 @@ struct run_state {
 #endif
     fix_run run;
     untimed_row untimed;
-    bool checksums_seen; // a position sentence of the input had a '*'
-    carried_date date;   // the last date seen, for fixes without their own
+    bool checksums_seen;  // a position sentence of the input had a '*'
+    carried_date date;    // the last date seen, for fixes without their own
+    bool date_waits;      // a ZDA came while a run of another time was open:
+    carried_date waiting; // its date, taken once that run's row is made
     record_sign_rules record_rules;
     bool with_values; // the format writes what a fix carries beside its position
     bool with_speed_and_course;
@@ -126,16 +128,28 @@ void end_run(run_state* state, row_batch* batch)
     add_fix_row(state, batch, state->run.fix, state->run.values);
     state->run.open = false;
     state->untimed.last = false;
+    if (state->date_waits) {
+        state->date = state->waiting;
+        state->date_waits = false;
+    }
 }
 
-// A ZDA sentence dates the fixes after it, its own time too.
+// A ZDA sentence dates the fixes after it, its own time too: an open run
+// of its time takes its date, an open run of another time came before it
+// and does not.
 void read_one_date(run_state* state, const input_line& line, const line_class& kind)
 {
     sentence_zda zda;
     time_of_day time;
     calendar_date date;
-    if (read_zda(line, kind.sentence_start, &zda) && read_zda_date(zda, &date) && read_time_of_day(zda.time, &time))
+    if (!read_zda(line, kind.sentence_start, &zda) || !read_zda_date(zda, &date) || !read_time_of_day(zda.time, &time))
+        return;
+    if (state->run.open && !joins_run(state->run, zda.time)) {
+        state->date_waits = true;
+        state->waiting = {true, date, time.seconds};
+    } else {
         state->date = {true, date, time.seconds};
+    }
 }
 
 // One position sentence: it joins or starts a run, makes a row of its own
@@ -340,7 +354,12 @@ void point_value(const row_value& value, char* text, std::size_t* length, double
         const double magnitude = value.whole + value.millionths / 1e6;
         *degrees = value.minus ? -magnitude : magnitude;
     } else {
-        *degrees = value.degrees;
+        // The double of the text shown, so that a value is on the Earth or
+        // off it as its text is.
+        char copy[max_fixed6_length + 1];
+        std::memcpy(copy, text, *length);
+        copy[*length] = '\0';
+        *degrees = std::strtod(copy, nullptr);
     }
 }
 
@@ -444,6 +463,7 @@ void convert_all(converter* c, const char* input_name)
     state.untimed.last = false;
     state.checksums_seen = false;
     state.date.known = false;
+    state.date_waits = false;
     state.record_rules = record_rules(c->chosen.records_north, c->chosen.records_west);
     state.with_values = writes_fix_values(c->chosen.format);
     state.with_speed_and_course = writes_speed_and_course(c->chosen.format);
@@ -579,8 +599,10 @@ input_result parse_gps_longlat::convert_input(converter* c, byte_source input, c
     input_result read = read_through(c, input, input_name);
     write_track_end(&c->track, &c->report);
     // A second reading that gave fewer points than the first (a file cut
-    // short in between) leaves a track short of what it promised.
-    if (reads_twice(c->chosen.format) && !read.read_failed && c->track.points < c->track.survey.points)
+    // short in between) leaves a track short of what it promised; one that
+    // stopped as the output failed is that failure's, reported as such.
+    if (reads_twice(c->chosen.format) && !read.read_failed && !c->report.failed
+        && c->track.points < c->track.survey.points)
         read = {true, EIO, "the input changed between its two readings", read.lines};
     return read;
 }

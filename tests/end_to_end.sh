@@ -344,6 +344,33 @@ prepare_named
 (cd "$scratch/run" && cat ../stdin | launch - >../stdout 2>../stderr); status=$?
 outcome "- reads a pipe" "$header$stdin_rows" "$stdin_warnings" 0
 
+# Standard input closed: an error, whether the format reads it once or twice.
+if $under_node; then
+    skip "standard input closed" "Node.js opens its own standard input"
+else
+    for format in csv geojson kml; do
+        prepare ""
+        (cd "$scratch/run" && launch -f "$format" - <&- >../stdout 2>../stderr); status=$?
+        reported_closed_input() {
+            [[ $(tr -d '\r' <"$scratch/stderr") == "Error reading file (standard input): "* && $status == 1 ]]
+        }
+        tally "-f $format with standard input closed" reported_closed_input
+    done
+    # Standard output closed, standard input a pipe kept to be read twice:
+    # the output is not written into the input kept, and its error is the
+    # only one.
+    prepare ""
+    printf "$record%.0s" $(seq 50000) >"$scratch/run/input.txt"
+    for format in geojson kml; do
+        # shellcheck disable=SC2002 # a pipe, not a file, on standard input
+        (cd "$scratch/run" && cat input.txt | launch -f "$format" - >&- 2>../stderr); status=$?
+        reported_closed_output_alone() {
+            [[ $(tr -d '\r' <"$scratch/stderr") == "Error writing output: Bad file descriptor" && $status == 1 ]]
+        }
+        tally "-f $format of a pipe with standard output closed" reported_closed_output_alone
+    done
+fi
+
 prepare "$record"
 (cd "$scratch/run" && launch >/dev/full 2>../stderr); status=$?
 reported_no_space() {
@@ -353,6 +380,14 @@ tally "standard output on /dev/full" reported_no_space
 prepare ""
 (cd "$scratch/run" && launch --help >/dev/full 2>../stderr); status=$?
 tally "--help with standard output on /dev/full" reported_no_space
+# Past the output's first block, so that the write fails while an input is
+# read: GeoJSON and KML, which read it twice, say the write failed, no more.
+prepare ""
+printf "$record%.0s" $(seq 5000) >"$scratch/run/input.txt"
+for format in csv gpx geojson kml; do
+    (cd "$scratch/run" && launch -f "$format" >/dev/full 2>../stderr); status=$?
+    tally "-f $format on /dev/full, a write failed while reading" reported_no_space
+done
 
 # Standard output closed: the failed write is reported, not lost.
 if $under_node; then

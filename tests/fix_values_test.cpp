@@ -92,6 +92,24 @@ std::vector<values_case> values_cases()
              + sentence("GPGGA,000001.00,4807.038,N,01131.000,E,1,,,,M,,M,,"),
          "2026-12-31T23:59:59.00Z," + munich + ",,,,,\n2027-01-01T00:00:00.00Z," + munich
              + ",,,,,\n2027-01-01T00:00:01.00Z," + munich + ",,,,,\n"},
+        {"a ZDA dates the fixes after it, not the one still open before it",
+         sentence("GPGGA,120000,4807.038,N,01131.000,E,1,,,,M,,M,,") + sentence("GPZDA,120001,24,12,2026,00,00")
+             + sentence("GPGGA,120002,4807.038,N,01131.000,E,1,,,,M,,M,,"),
+         "12:00:00," + munich + ",,,,,\n2026-12-24T12:00:02Z," + munich + ",,,,,\n"},
+        {"a ZDA of the open fix's own time dates it",
+         sentence("GPGGA,120000.00,4807.038,N,01131.000,E,1,,,,M,,M,,") + sentence("GPZDA,120000,24,12,2026,00,00"),
+         "2026-12-24T12:00:00.00Z," + munich + ",,,,,\n"},
+        {"a ZDA just past midnight leaves the fix before midnight undated",
+         sentence("GPGGA,235959,4807.038,N,01131.000,E,1,,,,M,,M,,") + sentence("GPZDA,000000,01,01,2027,00,00")
+             + sentence("GPGGA,000000,4807.038,N,01131.000,E,1,,,,M,,M,,"),
+         "23:59:59," + munich + ",,,,,\n2027-01-01T00:00:00Z," + munich + ",,,,,\n"},
+        {"a carried date moves on at every midnight, not at the first only",
+         sentence("GPRMC,120000,A,4807.038,N,01131.000,E,,,241226,,")
+             + sentence("GPGGA,000000,4807.038,N,01131.000,E,1,,,,M,,M,,")
+             + sentence("GPGGA,120000,4807.038,N,01131.000,E,1,,,,M,,M,,")
+             + sentence("GPGGA,000000,4807.038,N,01131.000,E,1,,,,M,,M,,"),
+         "2026-12-24T12:00:00Z," + munich + ",,,,,\n2026-12-25T00:00:00Z," + munich + ",,,,,\n2026-12-25T12:00:00Z,"
+             + munich + ",,,,,\n2026-12-26T00:00:00Z," + munich + ",,,,,\n"},
         {"February 28 to 29 in a leap year, and to March 1 in another",
          sentence("GPRMC,230000,A,4807.038,N,01131.000,E,,,280228,,")
              + sentence("GPGGA,000000,4807.038,N,01131.000,E,1,,,,M,,M,,")

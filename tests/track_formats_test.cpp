@@ -146,6 +146,22 @@ TEST(TrackFormats, GeoJsonCutsALineAtTheAntimeridian)
               "]}\n");
 }
 
+// From 180 E to 180 W, the same meridian: the line is cut there, at the
+// point before it, each part a line along 180 degrees; and back from -180.
+TEST(TrackFormats, GeoJsonCutsALineAlongTheAntimeridian)
+{
+    const std::string along = sentence("GPGLL,1000.000,S,18000.000,E,000001,A")
+        + sentence("GPGLL,1100.000,S,18000.000,W,000002,A") + sentence("GPGLL,1200.000,S,18000.000,E,000003,A");
+    const converted result = convert(output_format::geojson, {{"along.nmea", along}});
+    EXPECT_EQ(result.output,
+              "{\"type\":\"FeatureCollection\",\"features\":[\n"
+              "{\"type\":\"Feature\",\"properties\":{\"name\":\"along.nmea\"},\"geometry\":"
+              "{\"type\":\"MultiLineString\",\"coordinates\":[[[180.000000,-10.000000],"
+              "[180.000000,-10.000000]],[[-180.000000,-10.000000],[-180.000000,-11.000000],"
+              "[-180.000000,-11.000000]],[[180.000000,-11.000000],[180.000000,-12.000000]]]}}\n"
+              "]}\n");
+}
+
 // A row whose latitude or longitude is off the Earth stays in the report and
 // the CSV, but a track has no place for it: left out, with a warning in its
 // line's place.
@@ -164,11 +180,52 @@ TEST(TrackFormats, ARowOffTheEarthIsLeftOutOfATrack)
     EXPECT_NE(csv.output.find(",-95.000000,11.516667,,,,,\n"), std::string::npos);
 }
 
+// Whether a row is on the Earth is decided from the text it shows, whatever
+// its digits: a latitude of 9000.0000001 shows 90.000000, as 9000.000001
+// does, and a longitude of 18000.0000001 shows 180.000000; all are kept.
+TEST(TrackFormats, ARowThatShowsOnTheEarthIsKept)
+{
+    const std::string input = sentence("GPGLL,9000.000001,N,00000.000,E,000001,A")
+        + sentence("GPGLL,9000.0000001,N,00000.000,E,000002,A") + sentence("GPGLL,0000.000,N,18000.0000001,E,000003,A");
+    const converted gpx = convert(output_format::gpx, {{"pole.nmea", input}});
+    EXPECT_EQ(gpx.warnings, "");
+    EXPECT_NE(gpx.output.find("<trkseg>\n"
+                              "<trkpt lat=\"90.000000\" lon=\"0.000000\"></trkpt>\n"
+                              "<trkpt lat=\"90.000000\" lon=\"0.000000\"></trkpt>\n"
+                              "<trkpt lat=\"0.000000\" lon=\"-180.000000\"></trkpt>\n"
+                              "</trkseg>"),
+              std::string::npos)
+        << gpx.output;
+}
+
 // GPX's longitudes end below 180: the meridian there is -180.
 TEST(TrackFormats, GpxWritesTheAntimeridianAsMinus180)
 {
     const converted result = convert(output_format::gpx, {{"edge.txt", "0000.0000,18000.0000\n"}});
     EXPECT_NE(result.output.find("<trkpt lat=\"0.000000\" lon=\"-180.000000\">"), std::string::npos);
+}
+
+// GPX's time is an xs:dateTime, which has no leap second and no year 0000:
+// such a time is left out of the GPX, and the CSV keeps it as written.
+TEST(TrackFormats, GpxTimeOnlyWhereTheSchemaHoldsIt)
+{
+    const std::string input = sentence("GPRMC,235960,A,4807.038,N,01131.000,E,,,311216,,")
+        + sentence("GPZDA,000000,01,01,0000,00,00") + sentence("GPGGA,000001,4807.038,N,01131.000,E,1,,,,M,,M,,")
+        + sentence("GPRMC,000002,A,4807.038,N,01131.000,E,,,010117,,");
+    const converted gpx = convert(output_format::gpx, {{"leap.nmea", input}});
+    EXPECT_NE(gpx.output.find("<trkseg>\n"
+                              "<trkpt lat=\"48.117300\" lon=\"11.516667\"></trkpt>\n"
+                              "<trkpt lat=\"48.117300\" lon=\"11.516667\"></trkpt>\n"
+                              "<trkpt lat=\"48.117300\" lon=\"11.516667\"><time>2017-01-01T00:00:02Z</time></trkpt>\n"
+                              "</trkseg>"),
+              std::string::npos)
+        << gpx.output;
+    const converted csv = convert(output_format::csv, {{"leap.nmea", input}});
+    EXPECT_EQ(csv.output,
+              "time,latitude,longitude,altitude,speed,course,satellites,hdop\n"
+              "2016-12-31T23:59:60Z,48.117300,11.516667,,,,,\n"
+              "0000-01-01T00:00:01Z,48.117300,11.516667,,,,,\n"
+              "2017-01-01T00:00:02Z,48.117300,11.516667,,,,,\n");
 }
 
 // Names as the formats' texts: escaped for XML and JSON, and valid UTF-8.
@@ -180,6 +237,21 @@ TEST(TrackFormats, NamesAreEscaped)
               std::string::npos);
     const converted geojson = convert(output_format::geojson, {{name, ""}});
     EXPECT_NE(geojson.output.find("\"name\":\"a&b<c>\\\"d\\\\e\\u0001\xef\xbf\xbd.nmea\""), std::string::npos);
+}
+
+// XML 1.0 has no U+FFFE or U+FFFF, valid UTF-8 though they are: each becomes
+// U+FFFD there; a carriage return, which an XML reader would turn into a line
+// feed, is written as a reference. JSON holds both as they are.
+TEST(TrackFormats, XmlNamesHoldOnlyXmlCharacters)
+{
+    const std::string name = "a\xef\xbf\xbf\xef\xbf\xbe\rb.nmea";
+    for (const output_format format : {output_format::gpx, output_format::kml}) {
+        const converted xml = convert(format, {{name, ""}});
+        EXPECT_NE(xml.output.find("<name>a\xef\xbf\xbd\xef\xbf\xbd&#13;b.nmea</name>"), std::string::npos)
+            << xml.output;
+    }
+    const converted geojson = convert(output_format::geojson, {{name, ""}});
+    EXPECT_NE(geojson.output.find("\"name\":\"a\xef\xbf\xbf\xef\xbf\xbe\\u000db.nmea\""), std::string::npos);
 }
 
 // The report keeps its own form; --north and --west apply to records only.
@@ -249,6 +321,44 @@ TEST(TrackFormats, ReadTwiceFromASourceThatGrowsOrCannotRewind)
               "{\"type\":\"Feature\",\"properties\":{\"name\":\"shrinking.txt\"},\"geometry\":null},\n"
               "{\"type\":\"Feature\",\"properties\":{\"name\":\"pipe\"},\"geometry\":null}\n"
               "]}\n");
+}
+
+// A file rewritten between the two readings, to as many points of another
+// track: the document stays whole, in the geometry the survey found. Here
+// the first reading had altitudes and no crossing of the antimeridian, the
+// second has neither altitudes nor a line that is not across it.
+TEST(TrackFormats, ReadTwiceFromASourceRewrittenInBetween)
+{
+    using namespace parse_gps_longlat;
+    const std::string first = sentence("GPGGA,000001,0000.000,N,17900.000,E,1,08,0.9,545.4,M,46.9,M,,")
+        + sentence("GPGGA,000002,0000.000,N,17800.000,E,1,08,0.9,545.4,M,46.9,M,,");
+    const std::pair<output_format, std::string> cases[] = {
+        {output_format::kml,
+         "<LineString>\n<altitudeMode>absolute</altitudeMode>\n<coordinates>\n"
+         "179.000000,0.000000\n-179.000000,0.000000\n</coordinates>\n</LineString>\n"},
+        {output_format::geojson,
+         "{\"type\":\"LineString\",\"coordinates\":[[179.000000,0.000000],"
+         "[-179.000000,0.000000]]}}"},
+    };
+    for (const auto& each : cases) {
+        memory_sink output, warnings;
+        options chosen;
+        chosen.format = each.first;
+        converter* c = create_converter(output.sink(), warnings.sink(), chosen);
+        begin_report(c);
+        memory_source rewritten{first, {}};
+        // The second reading: two records, without altitudes, across 180 degrees.
+        const byte_source source = {memory_source::read, &rewritten, [](void* context) {
+                                        auto* self = static_cast<memory_source*>(context);
+                                        self->data = "0000.0000,17900.0000\n0000.0000,-17900.000\n";
+                                        self->position = 0;
+                                        return true;
+                                    }};
+        convert_input(c, source, "rewritten.txt");
+        finish_report(c);
+        destroy_converter(c);
+        EXPECT_NE(output.data.find(each.second), std::string::npos) << output.data;
+    }
 }
 
 } // namespace

@@ -244,24 +244,47 @@ bool keep_rereadable(input_file* input)
 {
     if (input->start >= 0)
         return true;
-    std::FILE* const kept = std::tmpfile();
+    // A closed descriptor is an error, not an empty input: the temporary
+    // file would take its number and be read in its place.
+    if (fcntl(input->descriptor, F_GETFD) < 0)
+        return false;
+    std::FILE* kept = std::tmpfile();
     if (kept == nullptr)
         return false;
-    const int descriptor = fileno(kept);
+    int descriptor = fileno(kept);
+    // Nor may it take the number of a closed standard output or error: what
+    // is written there would land in the input kept. It is moved past them,
+    // and the number they had is closed again.
+    if (descriptor <= STDERR_FILENO) {
+        const int moved = fcntl(descriptor, F_DUPFD, STDERR_FILENO + 1);
+        const int error = errno;
+        static_cast<void>(std::fclose(kept));
+        errno = error;
+        if (moved < 0)
+            return false;
+        kept = nullptr;
+        descriptor = moved;
+    }
+    const auto discard = [&kept, descriptor] {
+        const int error = errno;
+        if (kept != nullptr)
+            static_cast<void>(std::fclose(kept));
+        else
+            close(descriptor);
+        errno = error;
+    };
     char buffer[64 * 1024];
     for (;;) {
         const std::ptrdiff_t count = read_descriptor(input, buffer, sizeof buffer);
         if (count == 0)
             break;
         if (count < 0 || !write_descriptor_of(descriptor, buffer, static_cast<std::size_t>(count))) {
-            const int error = errno;
-            static_cast<void>(std::fclose(kept));
-            errno = error;
+            discard();
             return false;
         }
     }
     if (lseek(descriptor, 0, SEEK_SET) < 0) {
-        static_cast<void>(std::fclose(kept));
+        discard();
         return false;
     }
     input->descriptor = descriptor;

@@ -272,9 +272,13 @@ bool date_of_fix(const fix_values& values, carried_date* carried, calendar_date*
     if (!carried->known)
         return false;
     *date = carried->date;
-    if (values.has_time && values.time.seconds < carried->seconds) {
-        *date = next_day(carried->date);
-        carried->date = *date;
+    if (values.has_time) {
+        // Each fix's time is the one the next is compared with, so that
+        // every midnight is seen, not the first only.
+        if (values.time.seconds < carried->seconds) {
+            *date = next_day(carried->date);
+            carried->date = *date;
+        }
         carried->seconds = values.time.seconds;
     }
     return true;

@@ -7,8 +7,8 @@
 // The date is RMC's (ddmmyy, a two-digit year 19yy from 80 to 99, else
 // 20yy), or else the last date seen before the fix in the same input, an
 // RMC's or a ZDA's, moved on a day where the fix's time of day is earlier
-// than that sentence's (midnight passed); the moved date is carried on from
-// that fix.
+// than that sentence's, or than that of the last fix it dated (midnight
+// passed); the moved date is carried on from that fix.
 #pragma once
 
 #include <cstddef>
@@ -70,7 +70,7 @@ bool read_zda_date(const sentence_zda& zda, calendar_date* date);
 calendar_date next_day(calendar_date date);
 
 // The last date seen in an input, and the time of day of the sentence that
-// gave it (or of the fix that moved it on).
+// gave it (or of the last fix it dated).
 struct carried_date {
     bool known;
     calendar_date date;

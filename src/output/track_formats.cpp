@@ -86,6 +86,12 @@ void append_name(output_buffer* out, const char* name, std::size_t name_length, 
             ++i;
             continue;
         }
+        // XML 1.0 has no U+FFFE and U+FFFF either.
+        if (sequence == 3 && !json && c == 0xef && text[i + 1] == 0xbf && text[i + 2] >= 0xbe) {
+            append(out, replacement_character);
+            i += sequence;
+            continue;
+        }
         if (sequence > 1) {
             append_output(out, name + i, sequence);
             i += sequence;
@@ -115,6 +121,8 @@ void append_name(output_buffer* out, const char* name, std::size_t name_length, 
                 append(out, "&gt;");
             else if (c == '"')
                 append(out, "&quot;");
+            else if (c == '\r')
+                append(out, "&#13;"); // a reader would make a line feed of it
             else if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
                 append(out, replacement_character);
             else
@@ -157,7 +165,10 @@ void crossing(const track_writer& writer, const track_point& point, char* latitu
     *eastwards = writer.previous_longitude > 0;
     const double to = *eastwards ? point.longitude_degrees + 360 : point.longitude_degrees - 360;
     const double meridian = *eastwards ? 180 : -180;
-    const double share = (meridian - writer.previous_longitude) / (to - writer.previous_longitude);
+    // From 180 to -180, or back, the line runs along the meridian: it is
+    // cut at the point before.
+    const double span = to - writer.previous_longitude;
+    const double share = span == 0 ? 0 : (meridian - writer.previous_longitude) / span;
     double crossed = writer.previous_latitude + share * (point.latitude_degrees - writer.previous_latitude);
     char text[max_fixed6_length];
     const char* end = format_fixed6(text, crossed);
@@ -227,7 +238,8 @@ void write_gpx_point(output_buffer* out, const track_point& point)
             add(&text, values->altitude);
             add(&text, "</ele>");
         }
-        if (values->has_time && point.has_date) {
+        // xs:dateTime has no leap second and no year 0000.
+        if (values->has_time && point.has_date && point.date.year != 0 && values->time.text.text[6] != '6') {
             add(&text, "<time>");
             add_date_and_time(&text, point);
             add(&text, "</time>");
@@ -278,7 +290,9 @@ void write_geojson_point(track_writer* writer, output_buffer* out, const track_p
     if (writer->points == 0) {
         write_geometry_start(*writer, out);
     } else {
-        if (crosses(*writer, point)) {
+        // A cut only where the survey found one: an input rewritten in
+        // between keeps the geometry begun.
+        if (writer->survey.crosses_antimeridian && crosses(*writer, point)) {
             char latitude[max_fixed6_length];
             std::size_t latitude_length;
             bool eastwards;
@@ -314,7 +328,7 @@ void write_kml_point(const track_writer& writer, output_buffer* out, const track
     add(&text, point.longitude, point.longitude_length);
     add(&text, ",");
     add(&text, point.latitude, point.latitude_length);
-    if (writer.survey.altitude_everywhere) {
+    if (writer.survey.altitude_everywhere && has_altitude(point)) {
         add(&text, ",");
         add(&text, point.values->altitude);
     }
