@@ -10,6 +10,12 @@
 // Each part, once whole, goes to the page with its rows' numbers, which the
 // page's track workers (track.js) plot and measure.
 //
+// A download in another format (CSV, GPX, GeoJSON, KML) is the same module
+// run again on the same file, in a worker of its own, with the program's
+// --format (and --north where chosen): its output is gathered as the
+// report's is, in Blobs or into the file chosen to save it in, and goes to
+// the page whole.
+//
 // The report's parts are Blobs, however large they grow, until the
 // browser can hold no more (Chromium keeps about 2 GiB of Blobs in memory
 // for a page whose Blobs it does not page to disk); each is read back at
@@ -36,13 +42,13 @@ function conversion_worker() {
     // as it was, with no swap file of the part written left beside it and
     // nothing holding it.
     self.onmessage = async (event) => {
-        const { module, file, sink } = event.data;
+        const { module, file, sink, format = 'report', north = false } = event.data;
         let writable = null;
         try {
             const started = performance.now();
             if (sink)
                 writable = await sink.createWritable();
-            await convert(module, file, writable, started);
+            await convert(module, file, writable, started, format, north);
         } catch (error) {
             if (writable !== null)
                 await writable.abort().catch(() => {}); // the first failure is the one to say
@@ -200,9 +206,11 @@ function conversion_worker() {
         }
     }
 
-    // The report goes to writable when there is one (which convert closes),
-    // else into Blobs.
-    async function convert(module, file, writable, started) {
+    // The report, or the format's output, goes to writable when there is
+    // one (which convert closes), else into Blobs.
+    async function convert(module, file, writable, started, format, north) {
+        const exporting = format !== 'report';
+        const made = []; // the Blobs of a download
         const reader = new FileReaderSync();
         let instance = null;
         const memory = () => new Uint8Array(instance.exports.memory.buffer);
@@ -264,7 +272,12 @@ function conversion_worker() {
             numbers.copyWithin(0, numbers_a_row * gathered_rows, numbers_a_row * numbered);
             numbered -= gathered_rows;
             const finish = () => {
-                self.postMessage({ kind: 'part', part, numbers: part_numbers }, [part_numbers.buffer]);
+                if (exporting) {
+                    if (part.blob)
+                        made.push(part.blob);
+                } else {
+                    self.postMessage({ kind: 'part', part, numbers: part_numbers }, [part_numbers.buffer]);
+                }
                 return true;
             };
             ++part_count;
@@ -274,7 +287,7 @@ function conversion_worker() {
             gathered_rows = 0;
             if (writable !== null)
                 return writable.write(bytes).then(finish);
-            part.blob = new Blob([bytes], { type: 'text/csv' });
+            part.blob = new Blob([bytes]);
             try {
                 reader.readAsArrayBuffer(part.blob.slice(part.blob.size - 1));
             } catch {
@@ -286,7 +299,7 @@ function conversion_worker() {
 
         const take_report = (pointer, size, chunk_rows) => {
             const chunk = memory().subarray(pointer, pointer + size);
-            if (rows_shown <= shown_rows)
+            if (rows_shown <= shown_rows && !exporting)
                 take_rows(chunk);
             rows += chunk_rows;
             // Added after the part before it closes, if it does not fit.
@@ -337,7 +350,8 @@ function conversion_worker() {
         // module waits for the next one, which it finds in its memory as it
         // was when it asked.
         const gzip = can_wait && starts_gzip(file, reader);
-        const decompressed = gzip ? gzip_chunks(file, reader, (position) => { read = position; }) : null;
+        const decompress = () => gzip_chunks(file, reader, (position) => { read = position; });
+        let decompressed = gzip ? decompress() : null;
         const read_gzip = (pointer, capacity) => {
             if (slice_at < slice.length)
                 return hand_on(pointer, capacity);
@@ -358,6 +372,17 @@ function conversion_worker() {
         const imports = {
             env: {
                 read_input: gzip ? new WebAssembly.Suspending(read_gzip) : read_file,
+                // For the formats that read the file twice: from its first
+                // byte again, decompressed anew.
+                rewind_input() {
+                    read_error = null;
+                    slice = new Uint8Array(0);
+                    slice_at = 0;
+                    read = 0;
+                    if (gzip)
+                        decompressed = decompress();
+                    return 1;
+                },
                 write_report: writable === null ? take_report : new WebAssembly.Suspending(async (pointer, size, chunk_rows) => take_report(pointer, size, chunk_rows)),
                 write_warnings(pointer, size, shown) {
                     if (shown > 0)
@@ -390,14 +415,19 @@ function conversion_worker() {
         const exports = instance.exports;
         exports._initialize();
 
-        const name = new TextEncoder().encode(file.name + '\0');
-        const name_pointer = exports.malloc(name.length);
-        memory().set(name, name_pointer);
+        // Zero-terminated texts in the module's memory.
+        const c_string = (text) => {
+            const bytes = new TextEncoder().encode(text + '\0');
+            const pointer = exports.malloc(bytes.length);
+            memory().set(bytes, pointer);
+            return pointer;
+        };
+        const name_pointer = c_string(file.name);
+        const format_pointer = c_string(format);
         const summary = exports.new_summary();
-        if (writable === null && !gzip)
-            exports.convert(name_pointer, summary);
-        else
-            await WebAssembly.promising(exports.convert)(name_pointer, summary);
+        const run = writable === null && !gzip ? exports.convert : WebAssembly.promising(exports.convert);
+        if (await run(name_pointer, summary, format_pointer, north ? 1 : 0) === 0)
+            throw new Error('no format ' + format);
         const kept = stored_error === null && await close_part();
         if (writable !== null)
             await writable.close();
@@ -405,6 +435,15 @@ function conversion_worker() {
         const text_of = (pointer, length) => decoder.decode(memory().subarray(pointer, pointer + length));
         // A zero-terminated text of the module's, or null for a null pointer.
         const c_text = (pointer) => (pointer === 0 ? null : text_of(pointer, memory().indexOf(0, pointer) - pointer));
+        const read_failed = exports.summary_read_failed(summary) === 0 ? null
+            : read_error || c_text(exports.summary_read_failure(summary)) || 'the file could not be read';
+        if (exporting) {
+            if (!kept)
+                throw new Error('larger than this browser can keep');
+            self.postMessage({ kind: 'exported', format, count: exports.summary_rows(summary), size: part_start,
+                               in_file: writable !== null, blobs: made, read_error: read_failed });
+            return;
+        }
         const kinds = [];
         for (let kind = 0; kind < exports.summary_kind_count(summary); ++kind) {
             kinds.push({ text: text_of(exports.summary_kind_text(summary, kind), exports.summary_kind_length(summary, kind)),
@@ -423,8 +462,7 @@ function conversion_worker() {
             shown_warnings: exports.summary_shown_warnings(summary),
             warned_lines: exports.summary_warned_lines(summary),
             kinds,
-            read_error: exports.summary_read_failed(summary) === 0 ? null
-                : read_error || c_text(exports.summary_read_failure(summary)) || 'the file could not be read',
+            read_error: read_failed,
             broken: broken === 0 ? null : text_of(broken, memory().indexOf(0, broken) - broken),
             // Where the report could not be kept: how many bytes were.
             too_large: kept ? null : stored_error,
@@ -436,6 +474,7 @@ function conversion_worker() {
         };
         exports.delete_summary(summary);
         exports.free(name_pointer);
+        exports.free(format_pointer);
         self.postMessage(result);
     }
 }
