@@ -6,9 +6,9 @@
 // The module is the program's record path (web/converter.cpp). This worker
 // only feeds it the file in slices (decompressed first where the file is
 // gzip, see below) and gathers what it writes: the report, in parts of
-// 8 MiB, and the first rows and warnings to show. Each part, once kept,
-// goes to the page, whose track workers (track.js) read it for the plot,
-// the length and the downloads.
+// 8 MiB, the numbers of each row, and the first rows and warnings to show.
+// Each part, once kept, goes to the page with its rows' numbers, which the
+// page's track workers (track.js) plot and measure.
 //
 // The file is read a few slices ahead of the module, each read waiting on
 // the browser's other processes while the module converts the slice before
@@ -303,6 +303,15 @@ function conversion_worker() {
         let part_first_row = 0;
         let part_count = 0;
         let stored_error = null; // the bytes of the report kept before the browser could keep no more
+        // The rows' numbers not yet sent with their part, numbers_a_row each
+        // (see web/converter.cpp). Each part's are gathered in a buffer of
+        // their own, which goes with the part as it is: room for the most
+        // rows a part holds (of at least 19 bytes each), and for the rows of
+        // the chunk that begins the next part.
+        const numbers_a_row = 6;
+        const numbers_room = numbers_a_row * (Math.ceil(part_size / 19) + (1 << 13));
+        let numbers = new Float64Array(numbers_room);
+        let numbered = 0;
         let rows = 0;
         let rows_text = '';
         let rows_shown = 0;
@@ -327,21 +336,22 @@ function conversion_worker() {
         const unchecked = [];
         const hand_over = () => {
             while (unchecked.length > 0 && unchecked[0].kept !== null) {
-                const { part, bytes, kept } = unchecked.shift();
+                const { part, bytes, numbers: part_numbers, kept } = unchecked.shift();
                 if (stored_error !== null)
                     continue;
                 if (kept)
-                    post_part(part, bytes);
+                    post_part(part, bytes, part_numbers);
                 else
                     stored_error = part.start;
             }
         };
-        // The part's bytes go with it, given away once the Blob holds its
-        // own copy or the file has them, so that the track's worker reads
-        // the rows without a trip through the browser's Blob store, which
-        // would slow this worker's reading of the file.
-        const post_part = (part, bytes) => {
-            self.postMessage({ kind: 'part', part, bytes }, [bytes.buffer]);
+        // Once the Blob or the file holds the part's bytes, its buffer
+        // gathers a later part, and the part goes to the page with its
+        // rows' numbers.
+        const spare = [];
+        const post_part = (part, bytes, part_numbers) => {
+            spare.push(bytes.buffer);
+            self.postMessage({ kind: 'part', part, numbers: part_numbers }, [part_numbers.buffer]);
             return true;
         };
 
@@ -353,19 +363,27 @@ function conversion_worker() {
             if (gathered_size === 0)
                 return true;
             const bytes = gathered.subarray(0, gathered_size);
-            gathered = new Uint8Array(part_size);
+            gathered = new Uint8Array(spare.length > 0 ? spare.pop() : part_size);
             // rows_start: the report's header, which the first part begins
             // with, is no row. first_row: how many rows the parts before it
             // hold, for naming a row of it.
             const part = { index: part_count, start: part_start, end: part_start + bytes.length,
-                           rows_start: part_start === 0 ? bytes.indexOf(10) + 1 : 0, first_row: part_first_row };
+                           rows_start: part_start === 0 ? bytes.indexOf(10) + 1 : 0, first_row: part_first_row,
+                           rows: gathered_rows };
+            // The numbers of the part's rows go with it, which have all come
+            // by now: the converter hands them on before each chunk.
+            const part_numbers = numbers.subarray(0, numbers_a_row * gathered_rows);
+            const next_numbers = numbers.subarray(numbers_a_row * gathered_rows, numbers_a_row * numbered);
+            numbers = new Float64Array(Math.max(numbers_room, 2 * next_numbers.length));
+            numbers.set(next_numbers);
+            numbered -= gathered_rows;
             ++part_count;
             part_start += bytes.length;
             part_first_row += gathered_rows;
             gathered_size = 0;
             gathered_rows = 0;
             if (writable !== null)
-                return writable.write(bytes).then(() => post_part(part, bytes));
+                return writable.write(bytes).then(() => post_part(part, bytes, part_numbers));
             if (!can_wait) {
                 // Checked at once, as no check could end while the module runs.
                 part.blob = new Blob([bytes], { type: 'text/csv' });
@@ -375,9 +393,9 @@ function conversion_worker() {
                     stored_error = part.start;
                     return false;
                 }
-                return post_part(part, bytes);
+                return post_part(part, bytes, part_numbers);
             }
-            const entry = { part, bytes, kept: null };
+            const entry = { part, bytes, numbers: part_numbers, kept: null };
             entry.checked = kept_as_blob(part, bytes).then((kept) => {
                 entry.kept = kept;
                 hand_over();
@@ -465,6 +483,16 @@ function conversion_worker() {
                     if (shown > 0)
                         warning_bytes.push(memory().slice(pointer, pointer + shown));
                     return 1;
+                },
+                write_numbers(pointer, count) {
+                    const size = numbers_a_row * count;
+                    if (numbers_a_row * numbered + size > numbers.length) {
+                        const grown = new Float64Array(Math.max(2 * numbers.length, numbers_a_row * numbered + size));
+                        grown.set(numbers.subarray(0, numbers_a_row * numbered));
+                        numbers = grown;
+                    }
+                    numbers.set(new Float64Array(instance.exports.memory.buffer, pointer, size), numbers_a_row * numbered);
+                    numbered += count;
                 },
                 emscripten_notify_memory_growth() {},
             },
