@@ -188,6 +188,11 @@
             current.summary = message;
             show(current);
             current.measure();
+        } else if (message.kind === 'spent') {
+            // A part's numbers, read: their buffer gathers a later part's
+            // numbers while the conversion goes on.
+            if (current.result === null && current.converter !== null)
+                current.converter.postMessage({ kind: 'spent', buffer: message.buffer }, [message.buffer]);
         } else if (message.kind === 'view') {
             plot_view_arrived(message);
         } else if (message.kind === 'failed') {
@@ -278,6 +283,7 @@
             return;
         length.textContent = length_text(current.length);
         length.dataset.metres = String(current.length);
+        performance.mark('length shown');
     }
 
     // Whether a file holds positions: not when nothing is left to plot, or
@@ -384,6 +390,8 @@
         } else {
             plot.stop();
         }
+        // For timing the page from the file chosen (tests/speed.js).
+        performance.mark('results shown');
     }
 
     // A line with a warning makes no row (the converter writes a row only
@@ -896,6 +904,8 @@
         convert(file);
     }
     input.addEventListener('change', () => {
+        performance.clearMarks();
+        performance.mark('file chosen');
         const file = input.files.length > 0 ? input.files[0] : null;
         input.value = ''; // so that choosing the same file again converts it again
         if (file !== null)

@@ -352,6 +352,8 @@ function track_worker(geographiclib_geodesic) {
         try {
             if (message.kind === 'part') {
                 keep_part(message.part, message.numbers);
+                // Its buffer goes back to gather a later part's numbers.
+                self.postMessage({ kind: 'spent', buffer: message.numbers.buffer }, [message.numbers.buffer]);
             } else if (message.kind === 'end') {
                 self.postMessage(track_summary());
             } else if (message.kind === 'view') {
