@@ -11,6 +11,12 @@ const page_names = {
     sample_track: 'readonly',
     conversion_worker: 'readonly',
     track_worker: 'readonly',
+    svg: 'readonly',
+    text_width: 'readonly',
+    round_step: 'readonly',
+    step_marks: 'readonly',
+    wrapped_longitude: 'readonly',
+    degree_label: 'readonly',
 };
 
 module.exports = [
@@ -19,7 +25,7 @@ module.exports = [
     {
         // The page: plain scripts loaded in order by index.html. worker.js
         // and track.js each define the function a worker runs from its text.
-        files: ['page.js', 'worker.js', 'track.js'],
+        files: ['page.js', 'drawing.js', 'worker.js', 'track.js'],
         languageOptions: { sourceType: 'script', globals: { ...globals.browser, ...globals.worker } },
     },
     {

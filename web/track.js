@@ -120,7 +120,6 @@ function track_worker(geographiclib_geodesic) {
     let plotted = 0;
     let outside = 0;
     let latitude_sum = 0;
-    const bounds = [Infinity, -Infinity, Infinity, -Infinity]; // south, north, west, east
     let first = null;
     let last = null;
     let stride = 1;
@@ -133,12 +132,74 @@ function track_worker(geographiclib_geodesic) {
     const blocks = [];
     let open_block = null;
 
+    // A box of positions: [south, north, west, east] and the west and east
+    // of its longitudes counted 0..360, which is the narrower of the two for
+    // positions on either side of the antimeridian.
+    const empty_box = () => [Infinity, -Infinity, Infinity, -Infinity, Infinity, -Infinity];
     const widen = (box, latitude, longitude) => {
         box[0] = Math.min(box[0], latitude);
         box[1] = Math.max(box[1], latitude);
         box[2] = Math.min(box[2], longitude);
         box[3] = Math.max(box[3], longitude);
+        const east_counted = longitude < 0 ? longitude + 360 : longitude;
+        box[4] = Math.min(box[4], east_counted);
+        box[5] = Math.max(box[5], east_counted);
     };
+    const bounds = empty_box();
+
+    // The track's longitudes are drawn unwrapped: counted east from the
+    // frame's west edge through 360 degrees, so that a track across the
+    // antimeridian is one line, not two ends of the world. The edge is where
+    // the widest gap in the track's longitudes ends, found from the least
+    // and greatest longitude in each whole degree, [-180, -179) to
+    // [179, 180] (180 is the meridian of -180).
+    const degree_least = new Float64Array(360).fill(Infinity);
+    const degree_greatest = new Float64Array(360).fill(-Infinity);
+    const note_longitude = (longitude) => {
+        const value = longitude === 180 ? -180 : longitude;
+        const degree = Math.min(359, Math.floor(value + 180));
+        degree_least[degree] = Math.min(degree_least[degree], value);
+        degree_greatest[degree] = Math.max(degree_greatest[degree], value);
+    };
+    let frame_west = -180;
+    const unwrap = (longitude) => longitude < frame_west ? longitude + 360 : longitude;
+
+    // The frame's west edge and the track's east in it; a track in every
+    // degree keeps the usual frame.
+    function find_frame() {
+        let gap_end = 0;
+        let widest = 0;
+        for (let start = 0; start < 360; ++start) {
+            // A gap of empty degrees that ends here: how far back it reaches.
+            if (degree_least[start] === Infinity || degree_least[(start + 359) % 360] !== Infinity)
+                continue;
+            let length = 1;
+            while (degree_least[(start + 359 - length) % 360] === Infinity)
+                ++length;
+            if (length > widest) {
+                widest = length;
+                gap_end = start;
+            }
+        }
+        if (widest === 0) {
+            frame_west = -180;
+            return [bounds[2], bounds[3]];
+        }
+        frame_west = degree_least[gap_end];
+        return [frame_west, unwrap(degree_greatest[(gap_end + 359 - widest) % 360])];
+    }
+
+    // A box's longitudes as an interval of the unwrapped frame: whole where
+    // its raw or its 0..360 interval lies on one side of the frame's edge,
+    // else the frame's whole width.
+    function unwrapped_span(box) {
+        for (const [west, east] of [[box[2], box[3]], [box[4], box[5]]]) {
+            const from = unwrap(west > 180 ? west - 360 : west);
+            if (from + (east - west) <= frame_west + 360)
+                return [from, from + (east - west)];
+        }
+        return [frame_west, frame_west + 360];
+    }
 
     // The part's bytes come with it while the conversion runs; its Blob is
     // there for reading it again (for a report saved to a file, it comes
@@ -158,12 +219,13 @@ function track_worker(geographiclib_geodesic) {
                         open_block.to = at;
                 }
                 open_block = { part: part.index, from: at, to: bytes.length, first_row: row, positions: 0,
-                               box: [Infinity, -Infinity, Infinity, -Infinity] };
+                               box: empty_box() };
                 blocks.push(open_block);
             }
             ++open_block.positions;
             widen(open_block.box, latitude, longitude);
             widen(bounds, latitude, longitude);
+            note_longitude(longitude);
             latitude_sum += latitude;
             if (first === null)
                 first = [latitude, longitude];
@@ -188,8 +250,11 @@ function track_worker(geographiclib_geodesic) {
     }
 
     // The overview ends at the last position, which is not a stride-th one
-    // when the count is not one more than a multiple of the stride.
+    // when the count is not one more than a multiple of the stride. Its
+    // longitudes, the box's and those of the ends to mark are unwrapped;
+    // first and last are as the report has them.
     function track_summary() {
+        const [west, east] = plotted > 0 ? find_frame() : [0, 0];
         const ends = plotted > 0 && (plotted - 1) % stride !== 0;
         const points = new Float64Array(2 * overview_count + (ends ? 2 : 0));
         points.set(overview.subarray(0, 2 * overview_count));
@@ -197,7 +262,11 @@ function track_worker(geographiclib_geodesic) {
             points[2 * overview_count] = last[1];
             points[2 * overview_count + 1] = last[0];
         }
-        return { kind: 'track', plotted, outside, bounds, first, last, stride, points,
+        for (let i = 0; i < points.length; i += 2)
+            points[i] = unwrap(points[i]);
+        const drawn = (position) => position === null ? null : [position[0], unwrap(position[1])];
+        return { kind: 'track', plotted, outside, bounds: [bounds[0], bounds[1], west, east], across_180: east > 180,
+                 first, last, start_point: drawn(first), end_point: drawn(last), stride, points,
                  mean_latitude: plotted > 0 ? latitude_sum / plotted : 0 };
     }
 
@@ -206,9 +275,16 @@ function track_worker(geographiclib_geodesic) {
     // stride-th, and the positions just outside, from which lines run into
     // or across the view. As [longitude, latitude] pairs, a pair of NaN where the
     // line breaks.
+    //
+    // The view's longitudes, and those given back, are of the unwrapped
+    // frame.
     function positions_in_view(box, budget) {
-        const meets = (b) => b.positions > 0 && b.box[0] <= box[1] && b.box[1] >= box[0]
-            && b.box[2] <= box[3] && b.box[3] >= box[2];
+        const meets = (b) => {
+            if (b.positions === 0 || b.box[0] > box[1] || b.box[1] < box[0])
+                return false;
+            const [west, east] = unwrapped_span(b.box);
+            return west <= box[3] && east >= box[2];
+        };
         // The blocks in view, and the block after each, which holds the next
         // position of a line leaving the view.
         const chosen = new Uint8Array(blocks.length);
@@ -265,7 +341,8 @@ function track_worker(geographiclib_geodesic) {
                 before_inside = inside;
                 before = held;
             };
-            const visit = (latitude, longitude) => {
+            const visit = (latitude, raw_longitude) => {
+                const longitude = unwrap(raw_longitude);
                 const inside = latitude >= box[0] && latitude <= box[1] && longitude >= box[2] && longitude <= box[3];
                 const next = [latitude, longitude, inside];
                 if (held !== null)
