@@ -225,3 +225,26 @@ test('labels at every zoom, on a desktop and a phone: three or more an axis, on 
         await page.close();
     }
 });
+
+// Long names and warnings on a phone: they wrap, and the page is no wider
+// than the screen, nor are the warnings wider than their box.
+test('on a phone nothing runs past the right edge: long names and warnings wrap', async () => {
+    const name = 'receiver-log-of-the-morning-drive-along-the-coast-road-to-the-harbour.nmea';
+    const lines = [fix('120000', 48.1173, 11.516667), 'no fix here', fix('120001', 48.1174, 11.5168), '4807.0380,X'];
+    const file = scratch_file(name, Buffer.from(lines.join('\n') + '\n'));
+    assert.strictEqual(run_native(file).stderr.trim().split('\n').length, 2);
+    const page = await open_page(browser, page_url(), { viewport: { width: 390, height: 844 } });
+    await convert(page, file);
+    const widths = await page.evaluate(() => {
+        const warnings = document.getElementById('warnings');
+        return { page: document.documentElement.scrollWidth, screen: window.innerWidth,
+                 warnings: warnings.scrollWidth, box: warnings.clientWidth, lines: warnings.textContent.split('\n').length,
+                 tall: warnings.getBoundingClientRect().height };
+    });
+    assert.ok(widths.page <= widths.screen, JSON.stringify(widths));
+    assert.ok(widths.warnings <= widths.box, JSON.stringify(widths));
+    // Two warnings, each longer than the box is wide: more than two rows.
+    assert.strictEqual(widths.lines, 2);
+    assert.ok(widths.tall > 3 * 18, JSON.stringify(widths));
+    await page.close();
+});
