@@ -2,13 +2,14 @@
 // program's (include/parse_gps_longlat/parse_gps_longlat.h), fed from the
 // worker's slices of the chosen file, writing the report and the warnings
 // back to it. On the way it hears of each warning, to count the input lines
-// they name and the kinds of them. It reads no row's text: the page's other
-// workers read the report itself, so that no rule of the conversion is
-// written twice.
+// they name and the kinds of them, and of each row's numbers (its position
+// as the report shows it, and a fix's time, altitude and speed), which it
+// hands to the worker for the track: the page's other workers plot and
+// measure those, and read no row's text.
 //
 // The worker gives the module its imports (read_input, write_report,
-// write_warnings), calls convert, and reads the summary through the summary_
-// functions.
+// write_warnings, write_numbers), calls convert, and reads the summary
+// through the summary_ functions.
 //
 // What the two streams promise, which this file relies on and checks:
 // - the report is handed on in chunks of whole rows: the header, then rows,
@@ -26,7 +27,10 @@
 // - the listener hears of a batch's rows after the writer has taken them,
 //   and the writer hands on at most one chunk within a batch (a chunk holds
 //   more rows than a batch), so when a chunk arrives every row of the chunks
-//   before it has been told of. Checked too (rows_told_late).
+//   before it has been told of. Checked too (rows_told_late). The rows'
+//   numbers are told just before the rows, and handed on before each chunk
+//   of the report: so when a chunk arrives, the numbers of every row of the
+//   chunks before it have arrived too.
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -49,6 +53,9 @@ __attribute__((import_module("env"), import_name("write_report"))) int write_rep
 // the warnings the page shows (all of them until shown_warnings are done).
 __attribute__((import_module("env"), import_name("write_warnings"))) int write_warnings(const char* data, int size,
                                                                                         int shown);
+// Take the numbers of the next rows, numbers_a_row doubles each (see
+// number_rows).
+__attribute__((import_module("env"), import_name("write_numbers"))) void write_numbers(const double* numbers, int rows);
 }
 
 namespace {
@@ -59,6 +66,15 @@ constexpr std::uint64_t shown_warnings = 1000;
 // has and room for more; any further ones are counted together.
 constexpr int most_kinds = 16;
 constexpr std::size_t longest_kind = 63;
+
+// A row's numbers for the worker: latitude, longitude, time, altitude,
+// speed (NaN where absent) and what the row is, 0 for a record's, 1 for a
+// fix's, 2 for a fix's whose time has its date.
+constexpr int numbers_a_row = 6;
+// Rows whose numbers wait for the next chunk of the report: more than a
+// chunk holds (of rows of at least 19 bytes) and a batch more.
+constexpr int numbered_rows = 4096;
+static_assert(numbered_rows > output_block_size / 19 + 64, "a chunk's rows and a batch must fit");
 
 } // namespace
 
@@ -99,7 +115,34 @@ struct conversion {
     std::uint64_t shown_end;
     bool header_seen;
     std::uint64_t rows_told; // rows the listener has heard of
+    int numbered;            // rows whose numbers wait in numbers
+    double numbers[numbered_rows * numbers_a_row];
 };
+
+// The numbers gathered, handed on.
+void hand_on_numbers(conversion* state)
+{
+    if (state->numbered > 0)
+        write_numbers(state->numbers, state->numbered);
+    state->numbered = 0;
+}
+
+void number_rows(void* context, const row_numbers* rows, int count)
+{
+    auto* state = static_cast<conversion*>(context);
+    if (state->numbered + count > numbered_rows)
+        hand_on_numbers(state);
+    for (int i = 0; i < count; ++i) {
+        const row_numbers& row = rows[i];
+        double* out = state->numbers + numbers_a_row * state->numbered++;
+        out[0] = row.latitude;
+        out[1] = row.longitude;
+        out[2] = row.time;
+        out[3] = row.altitude;
+        out[4] = row.speed;
+        out[5] = row.fix ? (row.dated ? 2 : 1) : 0;
+    }
+}
 
 std::ptrdiff_t read_slice(void* /* context */, char* buffer, std::size_t capacity)
 {
@@ -132,6 +175,7 @@ bool write_report_text(void* context, const char* data, std::size_t size)
     const std::uint64_t rows = state->header_seen ? lines : lines - 1;
     state->header_seen = true;
     summary->rows += rows; // the rows handed on so far
+    hand_on_numbers(state);
     return write_report(data, static_cast<int>(size), static_cast<int>(rows)) != 0;
 }
 
@@ -279,13 +323,15 @@ __attribute__((export_name("convert"))) void convert(const char* input_name, con
     state->shown_end = UINT64_MAX;
     state->header_seen = false;
     state->rows_told = 0;
-    const listener told = {rows_made, warning_made, state.get()};
+    state->numbered = 0;
+    const listener told = {rows_made, warning_made, state.get(), number_rows};
     options chosen;
     chosen.told = &told;
     state->c = create_converter({write_report_text, state.get()}, {write_warning_text, state.get()}, chosen);
     begin_report(state->c);
     const input_result read = convert_input(state->c, {read_slice, nullptr}, input_name);
     finish_report(state->c);
+    hand_on_numbers(state.get());
     destroy_converter(state->c);
     summary->lines = read.lines;
     summary->read_failed = read.read_failed;

@@ -87,23 +87,27 @@
         };
         job = current;
         const fail = (message) => fail_job(current, 'The conversion failed: ' + message);
-        const hand_on = (part, bytes) => {
+        const hand_on = (part, numbers) => {
             current.parts.push(part);
-            current.track.postMessage({ kind: 'part', part, bytes }, [bytes.buffer]);
+            current.track.postMessage({ kind: 'part', part, numbers }, [numbers.buffer]);
         };
         // The length is measured once the conversion is done, so that its
         // workers never take a core from it: as many as there are cores to
-        // spare, up to 6, each given every n-th part.
-        const measure = () => {
-            const count = Math.max(1, Math.min(6, (navigator.hardwareConcurrency || 2) - 2, current.parts.length));
+        // spare, up to 6, each given every n-th part's positions, which the
+        // track's worker keeps.
+        current.measure = () => {
+            const track = current.summary;
+            const count = Math.max(1, Math.min(6, (navigator.hardwareConcurrency || 2) - 2, track.positions.length));
             for (let i = 0; i < count; ++i) {
                 const worker = start_worker(track_source);
                 worker.onmessage = (event) => on_length(current, event.data);
                 worker.onerror = (event) => fail(event.message);
                 measurers.push(worker);
             }
-            for (const part of current.parts)
-                measurers[part.index % count].postMessage({ kind: 'measure', part });
+            track.positions.forEach((kept, index) => {
+                measurers[index % count].postMessage({ kind: 'measure', index, blob: kept.blob, first: kept.first,
+                                                       stride: track.profile_stride, last: track.plotted - 1 });
+            });
         };
         current.converter.onmessage = async (event) => {
             const message = event.data;
@@ -118,7 +122,7 @@
                         + number.format(Math.round(message.rows / Math.max(message.seconds, 0.001))) + ' records a second';
                 }
             } else if (message.kind === 'part') {
-                hand_on(message.part, message.bytes);
+                hand_on(message.part, message.numbers);
             } else if (message.kind === 'done') {
                 current.converter.terminate();
                 current.result = message;
@@ -147,7 +151,6 @@
                     }
                 }
                 current.track.postMessage({ kind: 'end' });
-                measure();
             } else {
                 fail(message.message);
             }
@@ -183,6 +186,7 @@
             stop_job_converter(current);
             current.summary = message;
             show(current);
+            current.measure();
         } else if (message.kind === 'view') {
             plot_view_arrived(message);
         } else if (message.kind === 'exported') {
@@ -217,8 +221,12 @@
         }
         current.lengths[message.index] = message;
         ++current.measured;
-        if (current.measured < current.result.parts)
+        if (current.measured < current.summary.positions.length)
             return;
+        // The profile's distances: each part's own, from where it starts.
+        const profile = current.summary.profile;
+        const distance = profile === null ? null : new Float64Array(profile.latitude.length);
+        let marked = 0;
         let total = 0;
         let before = null;
         for (const part of current.lengths) {
@@ -226,9 +234,13 @@
                 continue;
             if (before !== null)
                 total += wgs84.Inverse(before[0], before[1], part.first[0], part.first[1], geodesic.Geodesic.DISTANCE).s12;
+            for (const mark of part.marks)
+                distance[marked++] = total + mark;
             total += part.length;
             before = part.last;
         }
+        if (profile !== null)
+            profile.distance = distance;
         current.length = total;
         for (const worker of current.measurers)
             worker.terminate();

@@ -1,29 +1,42 @@
-// The track: the rows of the report that are positions, read back from the
-// report's parts (the Blobs that the conversion worker made, or slices of
-// the file it wrote) by workers started from this function's text, as the
-// conversion's is (see page.js). A row is a position when its latitude is
-// within -90..90 and its longitude within -180..180; only those are
-// plotted, measured and exported.
+// The track: the rows of the report that are positions, from the numbers
+// the converter gives for each row (the position as the report shows it,
+// and a fix's time, altitude and speed; see web/converter.cpp), which come
+// with each of the report's parts, and are then read back from Blobs of
+// the positions that the track's worker makes of them, by workers started
+// from this function's text, as the conversion's is (see page.js). A row
+// is a position when its latitude is within -90..90 and its longitude
+// within -180..180; only those are plotted, measured and exported.
 //
 // One worker keeps the track. As the parts arrive it gathers what the plot
-// needs: the count, bounds and mean latitude of the positions, their first
-// and last, every position of a short track and every stride-th of a long
-// one and its last (the stride doubling as it grows, at most plot_budget), and
-// an index of blocks of block_rows rows with the bounds of each. For a
-// zoomed view it reads again only the blocks in view, so that the rows
-// kept in memory stay bounded however long the track. It also writes the
-// GPX and GeoJSON downloads, when asked, from the parts.
+// and the summary need: the count of fixes and records, the bounds and
+// mean latitude of the positions, their first and last, the first and last
+// times, every position of a short track and every stride-th of a long one
+// and its last (the stride doubling as it grows, at most plot_budget), a
+// profile sampled the same way (at most profile_budget, with each sample's
+// time, altitude and speed), and an index of blocks of block_rows
+// positions with the bounds of each. It keeps each part's positions in a
+// Blob, as millionths of a degree, and for a zoomed view reads again only
+// the blocks in view, so that the rows kept in memory stay bounded however
+// long the track. It also writes the GPX and GeoJSON downloads, when asked,
+// from the report's parts.
 //
 // Other workers, as many as the computer has cores to spare, each measure
 // whole parts: the sum of the geodesic distances on the WGS84 ellipsoid
 // between consecutive positions, by GeographicLib (bundled in the page's
-// folder as geodesic.js), and the part's first and last position, so that
-// the page adds the steps from one part to the next.
+// folder as geodesic.js), the part's first and last position, so that the
+// page adds the steps from one part to the next, and the distance from the
+// part's first position to each of the profile's samples in it.
 /* exported track_worker */
 function track_worker(geographiclib_geodesic) {
     'use strict';
     const plot_budget = 100000;
+    // The profile's samples, with the last position: at most 2000.
+    const profile_budget = 1998;
     const block_rows = 4096;
+    // A row's numbers, as the conversion's worker hands them on: latitude,
+    // longitude, time, altitude, speed, and 0 for a record's row, 1 for a
+    // fix's, 2 for a fix's whose time has its date.
+    const numbers_a_row = 6;
     const reader = new FileReaderSync();
     const geodesic = geographiclib_geodesic();
     const wgs84 = geodesic.Geodesic.WGS84;
@@ -115,20 +128,54 @@ function track_worker(geographiclib_geodesic) {
         return new Uint8Array(reader.readAsArrayBuffer(part.blob.slice(part.rows_start + from, part.rows_start + to)));
     }
 
+    // Every stride-th of the values offered, fields numbers each, the stride
+    // doubling whenever budget of them are kept: at most budget are, and
+    // they are those whose index is a multiple of the stride.
+    function sampler(fields, budget) {
+        const sample = { values: new Float64Array(fields * budget), count: 0, stride: 1, offered: 0 };
+        // Where the next value's fields go, or -1 where it is not one of
+        // the sample.
+        sample.place = () => {
+            const index = sample.offered++;
+            if (index % sample.stride !== 0)
+                return -1;
+            if (sample.count === budget) {
+                for (let i = 0; i < budget / 2; ++i)
+                    sample.values.copyWithin(fields * i, fields * 2 * i, fields * (2 * i + 1));
+                sample.count = budget / 2;
+                sample.stride *= 2;
+                if (index % sample.stride !== 0)
+                    return -1;
+            }
+            return fields * sample.count++;
+        };
+        return sample;
+    }
+
     // The track's keeper.
     const parts = [];
+    // Each part's positions: a Blob of latitude and longitude pairs in
+    // millionths (Int32), the index of its first position in the track and
+    // how many it has.
+    const positions = [];
     let plotted = 0;
     let outside = 0;
+    let fixes = 0;
+    let records = 0;
     let latitude_sum = 0;
     let first = null;
     let last = null;
-    let stride = 1;
-    const overview = new Float64Array(2 * plot_budget);
-    let overview_count = 0;
-    // Blocks: the part, its rows' bytes from..to within the part's rows
-    // (after any header), its first row, its positions, and the bounds of
-    // them and of the next position after the block, which a line from the
-    // block's last position reaches.
+    // The first and last times, of fixes with a date and of those without.
+    const times = { dated: [NaN, NaN], of_day: [NaN, NaN] };
+    let has_altitude = false;
+    let has_speed = false;
+    const overview = sampler(2, plot_budget); // longitude, latitude
+    // latitude, longitude, time, altitude, speed, whether the time is dated
+    const profile = sampler(6, profile_budget);
+    const last_profiled = new Float64Array(6);
+    // Blocks: the part, its positions from..to, and the bounds of them and
+    // of the next position after the block, which a line from the block's
+    // last position reaches.
     const blocks = [];
     let open_block = null;
 
@@ -201,27 +248,42 @@ function track_worker(geographiclib_geodesic) {
         return [frame_west, frame_west + 360];
     }
 
-    // The part's bytes come with it while the conversion runs; its Blob is
-    // there for reading it again (for a report saved to a file, it comes
-    // once the file is whole).
-    function keep_part(part, given) {
+    // The part's numbers come with it while the conversion runs; its Blob is
+    // there for the report's downloads (for a report saved to a file, it
+    // comes once the file is whole).
+    function keep_part(part, numbers) {
+        const rows = part.rows;
+        if (numbers.length !== numbers_a_row * rows)
+            throw new Error('part ' + (part.index + 1) + ' of the report came with ' + numbers.length + ' numbers for its '
+                            + rows + (rows === 1 ? ' row' : ' rows'));
         parts.push(part);
-        const bytes = given.subarray(part.rows_start);
-        // A block starts at the first position at or after every
-        // block_rows-th row of a part.
-        let block_number = -1;
-        outside += each_position(bytes, part, 0, (latitude, longitude, at, row) => {
-            if (Math.floor(row / block_rows) !== block_number) {
-                block_number = Math.floor(row / block_rows);
+        const kept = new Int32Array(2 * rows);
+        let count = 0;
+        for (let i = 0; i < numbers.length; i += numbers_a_row) {
+            const latitude = numbers[i], longitude = numbers[i + 1];
+            const time = numbers[i + 2], altitude = numbers[i + 3], speed = numbers[i + 4], kind = numbers[i + 5];
+            if (kind > 0)
+                ++fixes;
+            else
+                ++records;
+            if (!(latitude >= -90 && latitude <= 90 && longitude >= -180 && longitude <= 180)) {
+                ++outside;
+                continue;
+            }
+            if (count % block_rows === 0) {
                 if (open_block !== null) {
                     widen(open_block.box, latitude, longitude);
                     if (open_block.part === part.index)
-                        open_block.to = at;
+                        open_block.to = count;
                 }
-                open_block = { part: part.index, from: at, to: bytes.length, first_row: row, positions: 0,
-                               box: empty_box() };
+                open_block = { part: part.index, from: count, to: rows, positions: 0, box: empty_box() };
                 blocks.push(open_block);
             }
+            // The millionths of the report's six decimals, which give back
+            // the same doubles when divided.
+            kept[2 * count] = Math.round(latitude * 1e6);
+            kept[2 * count + 1] = Math.round(longitude * 1e6);
+            ++count;
             ++open_block.positions;
             widen(open_block.box, latitude, longitude);
             widen(bounds, latitude, longitude);
@@ -230,44 +292,90 @@ function track_worker(geographiclib_geodesic) {
             if (first === null)
                 first = [latitude, longitude];
             last = [latitude, longitude];
-            if (plotted % stride === 0) {
-                if (overview_count === plot_budget) {
-                    for (let i = 0; i < plot_budget / 2; ++i) {
-                        overview[2 * i] = overview[4 * i];
-                        overview[2 * i + 1] = overview[4 * i + 1];
-                    }
-                    overview_count = plot_budget / 2;
-                    stride *= 2;
-                }
-                if (plotted % stride === 0) {
-                    overview[2 * overview_count] = longitude;
-                    overview[2 * overview_count + 1] = latitude;
-                    ++overview_count;
-                }
+            if (time === time) {
+                const span = kind === 2 ? times.dated : times.of_day;
+                if (span[0] !== span[0])
+                    span[0] = time;
+                span[1] = time;
             }
+            has_altitude = has_altitude || altitude === altitude;
+            has_speed = has_speed || speed === speed;
+            let at = overview.place();
+            if (at >= 0) {
+                overview.values[at] = longitude;
+                overview.values[at + 1] = latitude;
+            }
+            last_profiled[0] = latitude;
+            last_profiled[1] = longitude;
+            last_profiled[2] = time;
+            last_profiled[3] = altitude;
+            last_profiled[4] = speed;
+            last_profiled[5] = kind === 2 ? 1 : 0;
+            at = profile.place();
+            if (at >= 0)
+                profile.values.set(last_profiled, at);
             ++plotted;
-        });
+        }
+        const start = plotted - count;
+        if (open_block !== null && open_block.part === part.index)
+            open_block.to = count;
+        positions.push({ blob: new Blob([kept.subarray(0, 2 * count)]), first: start, count });
     }
 
-    // The overview ends at the last position, which is not a stride-th one
-    // when the count is not one more than a multiple of the stride. Its
-    // longitudes, the box's and those of the ends to mark are unwrapped;
-    // first and last are as the report has them.
+    // A sample ends at the last position, which is not a stride-th one when
+    // the count is not one more than a multiple of the stride: the sample's
+    // values, fields each, and the last one's where it ends so.
+    function whole_sample(sample, fields, last_values) {
+        const ends = plotted > 0 && (plotted - 1) % sample.stride !== 0;
+        const values = new Float64Array(fields * (sample.count + (ends ? 1 : 0)));
+        values.set(sample.values.subarray(0, fields * sample.count));
+        if (ends)
+            values.set(last_values, fields * sample.count);
+        return values;
+    }
+
+    // The profile's samples, field by field. Where some fixes have a date,
+    // the times are theirs, and those of the fixes without one are NaN.
+    function track_profile(time_of_day) {
+        if (plotted === 0)
+            return null;
+        const values = whole_sample(profile, 6, last_profiled);
+        const count = values.length / 6;
+        const field = (k) => Float64Array.from({ length: count }, (_, i) => values[6 * i + k]);
+        const time = field(2);
+        for (let i = 0; i < count; ++i) {
+            if ((values[6 * i + 5] === 1) === time_of_day)
+                time[i] = NaN;
+        }
+        // The distances come from the workers that measure the length.
+        return { distance: null, time, altitude: field(3), speed: field(4), latitude: field(0), longitude: field(1) };
+    }
+
+    // The overview's longitudes, the box's, the profile's and those of the
+    // ends to mark are unwrapped; first and last are as the report has them.
     function track_summary() {
         const [west, east] = plotted > 0 ? find_frame() : [0, 0];
-        const ends = plotted > 0 && (plotted - 1) % stride !== 0;
-        const points = new Float64Array(2 * overview_count + (ends ? 2 : 0));
-        points.set(overview.subarray(0, 2 * overview_count));
-        if (ends) {
-            points[2 * overview_count] = last[1];
-            points[2 * overview_count + 1] = last[0];
-        }
+        const points = whole_sample(overview, 2, last === null ? [] : [last[1], last[0]]);
         for (let i = 0; i < points.length; i += 2)
             points[i] = unwrap(points[i]);
+        const time_of_day = times.dated[0] !== times.dated[0] && times.of_day[0] === times.of_day[0];
+        const span = time_of_day ? times.of_day : times.dated;
         const drawn = (position) => position === null ? null : [position[0], unwrap(position[1])];
-        return { kind: 'track', plotted, outside, bounds: [bounds[0], bounds[1], west, east], across_180: east > 180,
-                 first, last, start_point: drawn(first), end_point: drawn(last), stride, points,
-                 mean_latitude: plotted > 0 ? latitude_sum / plotted : 0 };
+        const profiled = track_profile(time_of_day);
+        if (profiled !== null)
+            profiled.longitude = profiled.longitude.map(unwrap);
+        return { kind: 'track', plotted, outside, fixes, records, bounds: [bounds[0], bounds[1], west, east],
+                 across_180: east > 180, first, last, start_point: drawn(first), end_point: drawn(last),
+                 stride: overview.stride, points, mean_latitude: plotted > 0 ? latitude_sum / plotted : 0,
+                 start_time: span[0] === span[0] ? span[0] : null, end_time: span[1] === span[1] ? span[1] : null,
+                 time_of_day, has_altitude, has_speed, profile: profiled,
+                 profile_stride: profile.stride, positions };
+    }
+
+    // A part's positions from..to, as latitude and longitude pairs in
+    // millionths.
+    function part_positions(index, from = 0, to = positions[index].count) {
+        return new Int32Array(reader.readAsArrayBuffer(positions[index].blob.slice(8 * from, 8 * to)));
     }
 
     // The positions in view, box = [south, north, west, east]: every one
@@ -358,9 +466,9 @@ function track_worker(geographiclib_geodesic) {
                 let j = i;
                 while (j + 1 < blocks.length && chosen[j + 1] && blocks[j + 1].part === blocks[i].part)
                     ++j;
-                const part = parts[blocks[i].part];
-                const rows = part_rows(part, blocks[i].from, blocks[j].to);
-                each_position(rows, part, blocks[i].first_row, visit);
+                const kept = part_positions(blocks[i].part, blocks[i].from, blocks[j].to);
+                for (let k = 0; k < kept.length; k += 2)
+                    visit(kept[k] / 1e6, kept[k + 1] / 1e6);
                 const next_chosen = j + 1 < blocks.length && chosen[j + 1];
                 if (!next_chosen) {
                     if (held !== null)
@@ -513,31 +621,35 @@ function track_worker(geographiclib_geodesic) {
         return { kind: 'exported', format, count, size: written, blob: new Blob(blobs, { type }) };
     }
 
-    // A part's length, for the page to add up.
-    function measure(part) {
+    // A part's length, for the page to add up, and the distances from its
+    // first position to the profile's samples in it: the positions whose
+    // index in the track is a multiple of stride, and the track's last.
+    function measure(task) {
+        const kept = new Int32Array(reader.readAsArrayBuffer(task.blob));
+        const marks = [];
         let length = 0;
-        let count = 0;
-        let part_first = null;
         let before_latitude = 0;
         let before_longitude = 0;
-        each_position(part_rows(part), part, 0, (latitude, longitude) => {
-            if (count === 0)
-                part_first = [latitude, longitude];
-            else if (latitude !== before_latitude || longitude !== before_longitude)
+        const count = kept.length / 2;
+        for (let i = 0; i < count; ++i) {
+            const latitude = kept[2 * i] / 1e6, longitude = kept[2 * i + 1] / 1e6;
+            if (i > 0 && (latitude !== before_latitude || longitude !== before_longitude))
                 length += wgs84.Inverse(before_latitude, before_longitude, latitude, longitude, geodesic.Geodesic.DISTANCE).s12;
+            const index = task.first + i;
+            if (index % task.stride === 0 || index === task.last)
+                marks.push(length);
             before_latitude = latitude;
             before_longitude = longitude;
-            ++count;
-        });
-        return { kind: 'length', index: part.index, length, count, first: part_first,
-                 last: count > 0 ? [before_latitude, before_longitude] : null };
+        }
+        return { kind: 'length', index: task.index, length, count, first: count > 0 ? [kept[0] / 1e6, kept[1] / 1e6] : null,
+                 last: count > 0 ? [before_latitude, before_longitude] : null, marks: Float64Array.from(marks) };
     }
 
     self.onmessage = async (event) => {
         const message = event.data;
         try {
             if (message.kind === 'part') {
-                keep_part(message.part, message.bytes);
+                keep_part(message.part, message.numbers);
             } else if (message.kind === 'blob') {
                 parts[message.index].blob = message.blob;
             } else if (message.kind === 'end') {
@@ -549,7 +661,7 @@ function track_worker(geographiclib_geodesic) {
                 const result = await export_track(message.format, message.name, message.sink);
                 self.postMessage(result);
             } else if (message.kind === 'measure') {
-                self.postMessage(measure(message.part));
+                self.postMessage(measure(message));
             }
         } catch (error) {
             self.postMessage({ kind: 'failed', task: message.kind, format: message.format,

@@ -6,9 +6,9 @@
 // The module is the program's record path (web/converter.cpp). This worker
 // only feeds it the file in slices (decompressed first where the file is
 // gzip, see below) and gathers what it writes: the report, in parts of
-// 8 MiB, and the first rows and warnings to show. Each part, once whole,
-// goes to the page, whose track workers (track.js) read it for the plot,
-// the length and the downloads.
+// 8 MiB, the numbers of each row, and the first rows and warnings to show.
+// Each part, once whole, goes to the page with its rows' numbers, which the
+// page's track workers (track.js) plot and measure.
 //
 // The report's parts are Blobs, however large they grow, until the
 // browser can hold no more (Chromium keeps about 2 GiB of Blobs in memory
@@ -222,6 +222,11 @@ function conversion_worker() {
         let part_first_row = 0;
         let part_count = 0;
         let stored_error = null; // the bytes of the report kept before the browser could keep no more
+        // The rows' numbers not yet sent with their part, numbers_a_row each
+        // (see web/converter.cpp).
+        const numbers_a_row = 6;
+        let numbers = new Float64Array(numbers_a_row * (1 << 16));
+        let numbered = 0;
         let rows = 0;
         let rows_text = '';
         let rows_shown = 0;
@@ -251,13 +256,15 @@ function conversion_worker() {
             // with, is no row. first_row: how many rows the parts before it
             // hold, for naming a row of it.
             const part = { index: part_count, start: part_start, end: part_start + gathered_size,
-                           rows_start: part_start === 0 ? bytes.indexOf(10) + 1 : 0, first_row: part_first_row };
-            // The part's bytes go with it, given away once the Blob holds its
-            // own copy or the file has them, so that the track's worker reads
-            // the rows without a trip through the browser's Blob store, which
-            // would slow this worker's reading of the file.
+                           rows_start: part_start === 0 ? bytes.indexOf(10) + 1 : 0, first_row: part_first_row,
+                           rows: gathered_rows };
+            // The numbers of the part's rows go with it, which have all come
+            // by now: the converter hands them on before each chunk.
+            const part_numbers = numbers.slice(0, numbers_a_row * gathered_rows);
+            numbers.copyWithin(0, numbers_a_row * gathered_rows, numbers_a_row * numbered);
+            numbered -= gathered_rows;
             const finish = () => {
-                self.postMessage({ kind: 'part', part, bytes }, [bytes.buffer]);
+                self.postMessage({ kind: 'part', part, numbers: part_numbers }, [part_numbers.buffer]);
                 return true;
             };
             ++part_count;
@@ -356,6 +363,16 @@ function conversion_worker() {
                     if (shown > 0)
                         warning_bytes.push(memory().slice(pointer, pointer + shown));
                     return 1;
+                },
+                write_numbers(pointer, count) {
+                    const size = numbers_a_row * count;
+                    if (numbers_a_row * numbered + size > numbers.length) {
+                        const grown = new Float64Array(Math.max(2 * numbers.length, numbers_a_row * numbered + size));
+                        grown.set(numbers.subarray(0, numbers_a_row * numbered));
+                        numbers = grown;
+                    }
+                    numbers.set(new Float64Array(instance.exports.memory.buffer, pointer, size), numbers_a_row * numbered);
+                    numbered += count;
                 },
                 emscripten_notify_memory_growth() {},
             },

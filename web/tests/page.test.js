@@ -757,8 +757,8 @@ test('a conversion or an export that fails lets go of the file it was writing', 
                 await file_with('report.csv', 'changed\n');
                 worker = start('(' + track_worker.toString() + ')(' + geographiclib_geodesic.toString() + ')');
                 const bytes = new TextEncoder().encode(rows);
-                const part = { index: 0, start: 0, end: bytes.length, rows_start: 20, first_row: 0, blob };
-                worker.postMessage({ kind: 'part', part, bytes });
+                const part = { index: 0, start: 0, end: bytes.length, rows_start: 20, first_row: 0, rows: 1, blob };
+                worker.postMessage({ kind: 'part', part, numbers: new Float64Array([-33.852057, 151.20576, NaN, NaN, NaN, 0]) });
                 worker.postMessage({ kind: 'end' });
                 worker.postMessage({ kind: 'export', format: 'gpx', name: 'report', sink });
             }
