@@ -36,7 +36,7 @@ function make_step(mantissa, exponent) {
 }
 function round_step({ least, most, bigger, degrees = false }) {
     const around = least !== undefined ? least : most !== undefined ? most : bigger.value;
-    const exponent = Math.floor(Math.log10(around));
+    const exponent = around > 0 && around < Infinity ? Math.floor(Math.log10(around)) : 0;
     let steps = [];
     for (let e = exponent - 1; e <= exponent + 1; ++e)
         steps.push(...[1, 2, 2.5, 5].map((mantissa) => make_step(mantissa, e)));

@@ -34,6 +34,11 @@
 
     const plural = (count, one, many) => number.format(count) + ' ' + (count === 1 ? one : many);
     const records = (count) => plural(count, 'record', 'records');
+    const fixes = (count) => plural(count, 'fix', 'fixes');
+    // A track's rows as the page calls them: a log's are fixes, those of
+    // fixed-column records records.
+    const rows_text = (track) => track.fixes > 0 && track.records > 0 ? fixes(track.fixes) + ' and ' + records(track.records)
+        : track.fixes > 0 ? fixes(track.fixes) : records(track.records);
     const base_name = (name) => name.replace(/(.)\.[^.]*$/, '$1');
 
     function say(text) {
@@ -73,7 +78,7 @@
         if (link.href)
             URL.revokeObjectURL(link.href);
         link.removeAttribute('href');
-        plot.stop();
+        stop_views();
         element('save-step').hidden = true;
         results.hidden = true;
         say('Converting ' + file.name + '…');
@@ -119,7 +124,7 @@
                 if (now - current.last_spoken > 1000) {
                     current.last_spoken = now;
                     progress_text.textContent = Math.floor(share * 100) + '%, '
-                        + number.format(Math.round(message.rows / Math.max(message.seconds, 0.001))) + ' records a second';
+                        + number.format(Math.round(message.rows / Math.max(message.seconds, 0.001))) + ' rows a second';
                 }
             } else if (message.kind === 'part') {
                 hand_on(message.part, message.numbers);
@@ -173,7 +178,7 @@
         job = null;
         if (shown) {
             results.hidden = true;
-            plot.stop();
+            stop_views();
             text = (text.endsWith('.') ? text : text + '.') + ' Its results are withdrawn: choose the file again to convert it anew.';
         }
         say(text);
@@ -283,6 +288,7 @@
             return;
         length.textContent = length_text(current.length);
         length.dataset.metres = String(current.length);
+        profiles.distances_known();
     }
 
     // Whether a file holds positions: not when nothing is left to plot, or
@@ -310,7 +316,8 @@
         // The one reason a row of the report is left out of the track.
         const left_out = track.outside;
         const facts = [
-            ['Records', number.format(result.rows)],
+            ...(track.fixes > 0 ? [['Fixes', number.format(track.fixes)]] : []),
+            ...(track.records > 0 || track.fixes === 0 ? [['Records', number.format(track.records)]] : []),
             ['Plotted', plural(track.plotted, 'position', 'positions')],
             ['Left out', left_out === 0 ? 'none'
                 : plural(left_out, 'row', 'rows') + ' outside latitudes -90..90 or longitudes -180..180'],
@@ -319,6 +326,11 @@
         ];
         if (track.plotted > 0) {
             facts.push(['Length', 'measuring…', 'track-length']);
+            if (track.start_time !== null) {
+                facts.push(['Start', time_text(track.start_time, track.time_of_day)]);
+                facts.push(['End', time_text(track.end_time, track.time_of_day)]);
+                facts.push(['Duration', duration_text(track.start_time, track.end_time, track.time_of_day)]);
+            }
             facts.push(['Latitudes', latitude_text(track.bounds[0]) + ' to ' + latitude_text(track.bounds[1])]);
             facts.push(['Longitudes', track.across_180
                 ? longitude_text(track.bounds[2]) + ' to ' + longitude_text(wrapped_longitude(track.bounds[3])) + ', across 180°'
@@ -348,7 +360,7 @@
             // A file refused for its format, or damaged from its start, has
             // no records before the failure to speak of.
             say('Error reading file: ' + result.read_error.replace(/\.$/, '') + '.'
-                + (result.rows > 0 ? ' The ' + records(result.rows) + ' converted before it stay in the report.' : ''));
+                + (result.rows > 0 ? ' The ' + rows_text(track) + ' converted before it stay in the report.' : ''));
         } else if (result.size === 0) {
             say(result.name + ' is empty: the report has its header line alone.');
         } else if (result.rows === 0 && result.warnings === 0) {
@@ -368,7 +380,7 @@
                 first_warnings.append(item);
             }
         } else {
-            say(result.name + ' converted: ' + records(result.rows)
+            say(result.name + ' converted: ' + rows_text(track)
                 + (left_out > 0 ? ', of which ' + number.format(left_out) + ' left out of the track.' : '.'));
         }
         first_warnings.hidden = first_warnings.childElementCount === 0;
@@ -386,9 +398,10 @@
         element('inset').hidden = !positions;
         if (positions) {
             plot.start(current);
+            profiles.start(track);
             draw_inset(track);
         } else {
-            plot.stop();
+            stop_views();
         }
     }
 
@@ -406,7 +419,7 @@
                 + (track.outside > 0 ? ', but for ' + plural(track.outside, 'row', 'rows')
                     + ' outside the Earth\'s ranges, which only the report has.' : '.');
         element('warnings-note').textContent = result.warnings === 0
-            ? 'None: every record held its two numbers.'
+            ? (track.fixes > 0 ? 'None: every line was read.' : 'None: every record held its two numbers.')
             : 'A line with a warning makes no row' + same_rows
                 + (rest > 0 ? ' The first ' + number.format(shown) + ' are shown, and '
                     + number.format(rest) + ' more are not.' : '');
@@ -862,6 +875,11 @@
         return { start, stop, view_arrived, show_place };
     })();
     const plot_view_arrived = plot.view_arrived;
+    const profiles = track_profiles({ show_place: plot.show_place, number });
+    const stop_views = () => {
+        plot.stop();
+        profiles.stop();
+    };
 
     // The world inset: the land of Natural Earth's 1:110m map, made into one
     // path when the page was built (world.js), in the same equirectangular
