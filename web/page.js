@@ -346,7 +346,18 @@
             const dt = document.createElement('dt');
             dt.textContent = term;
             const dd = document.createElement('dd');
-            dd.textContent = value;
+            // A value in degrees wraps before it or after its letter, never
+            // between the two.
+            for (const piece of value.split(/(\d+\.\d+° [NSEW])/)) {
+                if (/° [NSEW]$/.test(piece)) {
+                    const whole = document.createElement('span');
+                    whole.className = 'degrees';
+                    whole.textContent = piece;
+                    dd.append(whole);
+                } else if (piece !== '') {
+                    dd.append(piece);
+                }
+            }
             if (id)
                 dd.id = id;
             summary.append(dt, dd);

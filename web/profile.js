@@ -49,7 +49,7 @@ function track_profiles({ show_place, number }) {
         { id: 'elevation', name: 'Elevation', unit: 'm', field: 'altitude', has: 'has_altitude', factor: 1 },
         { id: 'speed', name: 'Speed', unit: 'km/h', field: 'speed', has: 'has_speed', factor: 3.6 },
     ].map((chart) => ({ ...chart, drawn: document.getElementById(chart.id), figure: document.getElementById(chart.id + '-area') }));
-    const margin = { left: 64, right: 12, top: 24, bottom: 36 };
+    const margin = { left: 64, right: 30, top: 24, bottom: 36 };
     const height = 150;
     let track = null;
     let along = null; // the samples' places along the x axis: { values, by: 'time' | 'distance' }
@@ -194,6 +194,12 @@ function track_profiles({ show_place, number }) {
                               ticks.text(value)));
         }
         drawn.append(grid, labels);
+        // A label centred on a tick at the right edge would run past it.
+        for (const label of [...labels.children]) {
+            const box = label.getBBox();
+            if (box.x + box.width > width)
+                label.remove();
+        }
         drawn.append(svg('text', { x: margin.left, y: 16, class: 'axis', 'text-anchor': 'start' }, chart.name + ', ' + chart.unit));
         drawn.append(svg('text', { x: margin.left + room.width / 2, y: height - 4, class: 'axis', 'text-anchor': 'middle' },
                          ticks.title));
