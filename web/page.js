@@ -289,6 +289,7 @@
         length.textContent = length_text(current.length);
         length.dataset.metres = String(current.length);
         profiles.distances_known();
+        performance.mark('length shown');
     }
 
     // Whether a file holds positions: not when nothing is left to plot, or
@@ -414,6 +415,8 @@
         } else {
             stop_views();
         }
+        // For timing the page from the file chosen (tests/speed.js).
+        performance.mark('results shown');
     }
 
     // A line with a warning makes no row (the converter writes a row only
@@ -945,6 +948,8 @@
         convert(file);
     }
     input.addEventListener('change', () => {
+        performance.clearMarks();
+        performance.mark('file chosen');
         const file = input.files.length > 0 ? input.files[0] : null;
         input.value = ''; // so that choosing the same file again converts it again
         if (file !== null)

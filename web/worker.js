@@ -7,23 +7,31 @@
 // only feeds it the file in slices (decompressed first where the file is
 // gzip, see below) and gathers what it writes: the report, in parts of
 // 8 MiB, the numbers of each row, and the first rows and warnings to show.
-// Each part, once whole, goes to the page with its rows' numbers, which the
+// Each part, once kept, goes to the page with its rows' numbers, which the
 // page's track workers (track.js) plot and measure.
+//
+// The file is read a few slices ahead of the module, each read waiting on
+// the browser's other processes while the module converts the slice before
+// it; the module waits for a slice not yet read through WebAssembly's
+// promise integration (JSPI). A browser without it reads one slice at a
+// time, the module waiting for each.
 //
 // The report's parts are Blobs, however large they grow, until the
 // browser can hold no more (Chromium keeps about 2 GiB of Blobs in memory
-// for a page whose Blobs it does not page to disk); each is read back at
-// its last byte once made, which fails when it could not be kept. Or, where
-// the page has a file to save the report in, the parts are written to it
-// and no Blob is kept: the module then waits for each write, through
-// WebAssembly's promise integration (JSPI).
+// for a page whose Blobs it does not page to disk). Whether the browser
+// kept a Blob shows only when it is read, so each part's last byte is read
+// back while the conversion goes on, a few parts behind it. Or, where the
+// page has a file to save the report in, the parts are written to it and
+// no Blob is kept: the module then waits for each write.
 /* exported conversion_worker */
 function conversion_worker() {
     'use strict';
-    // The file is read 4 MiB at a time and the report gathered into parts
-    // of 8 MiB: Chromium reads a File and fills a Blob through its browser
-    // process, and smaller pieces each cost a round trip there.
+    // The file is read 4 MiB at a time, four slices at once, and the report
+    // gathered into parts of 8 MiB: Chromium reads a File and fills a Blob
+    // through its browser process, and smaller pieces each cost a round
+    // trip there.
     const slice_size = 1 << 22;
+    const slices_ahead = 4;
     const part_size = 1 << 23;
     const shown_rows = 1000;
     const progress_every = 100; // milliseconds
@@ -49,6 +57,31 @@ function conversion_worker() {
             self.postMessage({ kind: 'failed', message: String(error && error.message || error) });
         }
     };
+
+    // A part of the report in a Blob, made again where the browser did not
+    // keep it (reading it back fails then) while there is still hope that it
+    // will: Chromium keeps only about 520 MB of Blobs until it has measured
+    // the memory and disk it may use, in its first second or two, and about
+    // 2 GiB after. Whether it was kept in the end. The module goes on while
+    // at most most_unchecked parts are still being checked, and else waits
+    // for the first of them, so that the parts' bytes held stay few.
+    const most_unchecked = 4;
+    const retry_every = 250; // milliseconds
+    const keep_trying = 5000;
+    async function kept_as_blob(part, bytes) {
+        const first_try = performance.now();
+        for (;;) {
+            part.blob = new Blob([bytes], { type: 'text/csv' });
+            try {
+                await part.blob.slice(part.blob.size - 1).arrayBuffer();
+                return true;
+            } catch {
+                if (performance.now() - first_try > keep_trying)
+                    return false;
+            }
+            await new Promise((resolve) => setTimeout(resolve, retry_every));
+        }
+    }
 
     // A gzip file is decompressed by the browser's own DecompressionStream,
     // member after member as the program reads it (cat a.gz b.gz), and the
@@ -80,11 +113,59 @@ function conversion_worker() {
 
     // What a failed read of the file says. Firefox's FileReaderSync fails
     // on a file changed since it was chosen with an exception of its own that
-    // has no message, only its internal text, which is no message for a user.
+    // has no message, only its internal text, which is no message for a user;
+    // its slice().arrayBuffer() of a file cut shorter gives fewer bytes, or
+    // none, and no error at all (error is null then).
     function read_failure(error) {
         if ((error instanceof Error || error instanceof DOMException) && error.message)
             return error.message;
         return 'the file could not be read, as it may have changed since it was chosen';
+    }
+
+    // The file's slices, in order: each call gives the next one, { bytes } or
+    // { error }, at once when it has been read and else a promise of it, and
+    // null after the last. Up to slices_ahead are being read at once.
+    function slices_read_ahead(file) {
+        const asked = [];
+        let next = 0;
+        const ask = () => {
+            while (asked.length < slices_ahead && next < file.size) {
+                const start = next;
+                const end = Math.min(file.size, start + slice_size);
+                next = end;
+                const slice = { got: null };
+                slice.done = file.slice(start, end).arrayBuffer().then(
+                    (buffer) => ({ bytes: new Uint8Array(buffer), error: buffer.byteLength === end - start ? null : read_failure(null) }),
+                    (error) => ({ bytes: null, error: read_failure(error) }))
+                    .then((got) => { slice.got = got; return got; });
+                asked.push(slice);
+            }
+        };
+        ask();
+        return () => {
+            if (asked.length === 0)
+                return null;
+            const slice = asked.shift();
+            ask();
+            return slice.got !== null ? slice.got : slice.done;
+        };
+    }
+
+    // The same, one slice at a time, each read before the call returns.
+    function slices_read_in_turn(file, reader) {
+        let next = 0;
+        return () => {
+            if (next >= file.size)
+                return null;
+            const start = next;
+            next = Math.min(file.size, start + slice_size);
+            try {
+                const bytes = new Uint8Array(reader.readAsArrayBuffer(file.slice(start, next)));
+                return { bytes, error: bytes.length === next - start ? null : read_failure(null) };
+            } catch (error) {
+                return { bytes: null, error: read_failure(error) };
+            }
+        };
     }
 
     function starts_gzip(file, reader) {
@@ -215,7 +296,7 @@ function conversion_worker() {
         // The report: the bytes gathered for the part being made, where it
         // starts in the report and which row is its first; the first rows
         // and warnings as bytes.
-        const gathered = new Uint8Array(part_size);
+        let gathered = new Uint8Array(part_size);
         let gathered_size = 0;
         let gathered_rows = 0;
         let part_start = 0;
@@ -223,9 +304,13 @@ function conversion_worker() {
         let part_count = 0;
         let stored_error = null; // the bytes of the report kept before the browser could keep no more
         // The rows' numbers not yet sent with their part, numbers_a_row each
-        // (see web/converter.cpp).
+        // (see web/converter.cpp). Each part's are gathered in a buffer of
+        // their own, which goes with the part as it is: room for the most
+        // rows a part holds (of at least 19 bytes each), and for the rows of
+        // the chunk that begins the next part.
         const numbers_a_row = 6;
-        let numbers = new Float64Array(numbers_a_row * (1 << 16));
+        const numbers_room = numbers_a_row * (Math.ceil(part_size / 19) + (1 << 13));
+        let numbers = new Float64Array(numbers_room);
         let numbered = 0;
         let rows = 0;
         let rows_text = '';
@@ -245,43 +330,80 @@ function conversion_worker() {
             rows_text += decoder.decode(bytes.subarray(0, end));
         };
 
-        // The part gathered so far, closed. True when the part was kept,
-        // false when the browser could not keep it; a promise of that while
-        // it is written to a file.
+        // Parts made into Blobs and not yet known kept, in order; each goes
+        // to the page once it is, and the first that could not be kept
+        // stops the conversion.
+        const unchecked = [];
+        const hand_over = () => {
+            while (unchecked.length > 0 && unchecked[0].kept !== null) {
+                const { part, bytes, numbers: part_numbers, kept } = unchecked.shift();
+                if (stored_error !== null)
+                    continue;
+                if (kept)
+                    post_part(part, bytes, part_numbers);
+                else
+                    stored_error = part.start;
+            }
+        };
+        // Once the Blob or the file holds the part's bytes, its buffer
+        // gathers a later part, and the part goes to the page with its
+        // rows' numbers.
+        const spare = [];
+        const post_part = (part, bytes, part_numbers) => {
+            spare.push(bytes.buffer);
+            self.postMessage({ kind: 'part', part, numbers: part_numbers }, [part_numbers.buffer]);
+            return true;
+        };
+
+        // The part gathered so far, closed. True when the part was kept or
+        // is being checked, false when the browser could not keep it; a
+        // promise of that while the module is to wait, for a write to the
+        // file or for the parts checked behind it.
         const close_part = () => {
             if (gathered_size === 0)
                 return true;
-            const bytes = gathered.slice(0, gathered_size);
+            const bytes = gathered.subarray(0, gathered_size);
+            gathered = new Uint8Array(spare.length > 0 ? spare.pop() : part_size);
             // rows_start: the report's header, which the first part begins
             // with, is no row. first_row: how many rows the parts before it
             // hold, for naming a row of it.
-            const part = { index: part_count, start: part_start, end: part_start + gathered_size,
+            const part = { index: part_count, start: part_start, end: part_start + bytes.length,
                            rows_start: part_start === 0 ? bytes.indexOf(10) + 1 : 0, first_row: part_first_row,
                            rows: gathered_rows };
             // The numbers of the part's rows go with it, which have all come
             // by now: the converter hands them on before each chunk.
-            const part_numbers = numbers.slice(0, numbers_a_row * gathered_rows);
-            numbers.copyWithin(0, numbers_a_row * gathered_rows, numbers_a_row * numbered);
+            const part_numbers = numbers.subarray(0, numbers_a_row * gathered_rows);
+            const next_numbers = numbers.subarray(numbers_a_row * gathered_rows, numbers_a_row * numbered);
+            numbers = new Float64Array(Math.max(numbers_room, 2 * next_numbers.length));
+            numbers.set(next_numbers);
             numbered -= gathered_rows;
-            const finish = () => {
-                self.postMessage({ kind: 'part', part, numbers: part_numbers }, [part_numbers.buffer]);
-                return true;
-            };
             ++part_count;
-            part_start += gathered_size;
+            part_start += bytes.length;
             part_first_row += gathered_rows;
             gathered_size = 0;
             gathered_rows = 0;
             if (writable !== null)
-                return writable.write(bytes).then(finish);
-            part.blob = new Blob([bytes], { type: 'text/csv' });
-            try {
-                reader.readAsArrayBuffer(part.blob.slice(part.blob.size - 1));
-            } catch {
-                stored_error = part.start;
-                return false;
+                return writable.write(bytes).then(() => post_part(part, bytes, part_numbers));
+            if (!can_wait) {
+                // Checked at once, as no check could end while the module runs.
+                part.blob = new Blob([bytes], { type: 'text/csv' });
+                try {
+                    reader.readAsArrayBuffer(part.blob.slice(part.blob.size - 1));
+                } catch {
+                    stored_error = part.start;
+                    return false;
+                }
+                return post_part(part, bytes, part_numbers);
             }
-            return finish();
+            const entry = { part, bytes, numbers: part_numbers, kept: null };
+            entry.checked = kept_as_blob(part, bytes).then((kept) => {
+                entry.kept = kept;
+                hand_over();
+            });
+            unchecked.push(entry);
+            if (unchecked.length > most_unchecked)
+                return unchecked[0].checked.then(() => stored_error === null);
+            return stored_error === null;
         };
 
         const take_report = (pointer, size, chunk_rows) => {
@@ -300,7 +422,7 @@ function conversion_worker() {
                 return add();
             const closed = close_part();
             if (closed instanceof Promise)
-                return closed.then(add); // the module waits, its memory unchanged
+                return closed.then((kept) => (kept ? add() : 0)); // the module waits, its memory unchanged
             return closed ? add() : 0;
         };
 
@@ -316,49 +438,47 @@ function conversion_worker() {
             }
             return count;
         };
-        const read_file = (pointer, capacity) => {
-            if (slice_at === slice.length) {
-                if (read_error !== null || read === file.size)
-                    return read_error !== null ? -1 : 0;
-                try {
-                    slice = new Uint8Array(reader.readAsArrayBuffer(file.slice(read, read + slice_size)));
-                } catch (error) {
-                    read_error = read_failure(error);
-                    return -1;
-                }
-                slice_at = 0;
-                read += slice.length;
-                if (slice.length === 0)
-                    return 0;
-            }
-            return hand_on(pointer, capacity);
-        };
-        // A gzip file: the slice is a chunk of the decompressed bytes, and the
-        // module waits for the next one, which it finds in its memory as it
-        // was when it asked.
-        const gzip = can_wait && starts_gzip(file, reader);
-        const decompressed = gzip ? gzip_chunks(file, reader, (position) => { read = position; }) : null;
-        const read_gzip = (pointer, capacity) => {
+        // The module asks for bytes: those left of the slice, else the next
+        // slice's from next_slice (see slices_read_ahead), at once or, when
+        // it is still being read, as a promise, for which the module waits
+        // and then finds its memory as it was when it asked.
+        const read_from = (next_slice) => (pointer, capacity) => {
             if (slice_at < slice.length)
                 return hand_on(pointer, capacity);
             if (read_error !== null)
                 return -1;
-            return decompressed.next().then(({ value, done }) => {
-                if (done)
+            const take = (got) => {
+                if (got === null)
                     return 0;
-                slice = value;
+                if (got.error !== null) {
+                    read_error = got.error;
+                    return -1;
+                }
+                slice = got.bytes;
                 slice_at = 0;
+                if (!gzip)
+                    read += slice.length;
                 return hand_on(pointer, capacity);
-            }, (error) => {
-                read_error = read_failure(error);
-                return -1;
-            });
+            };
+            const got = next_slice();
+            return got instanceof Promise ? got.then(take) : take(got);
         };
+        // A gzip file: the slices are chunks of the decompressed bytes.
+        const gzip = can_wait && starts_gzip(file, reader);
+        let next_slice;
+        if (gzip) {
+            const decompressed = gzip_chunks(file, reader, (position) => { read = position; });
+            next_slice = () => decompressed.next().then(({ value, done }) => (done ? null : { bytes: value, error: null }),
+                                                        (error) => ({ bytes: null, error: read_failure(error) }));
+        } else {
+            next_slice = can_wait ? slices_read_ahead(file) : slices_read_in_turn(file, reader);
+        }
+        const read_file = read_from(next_slice);
 
         const imports = {
             env: {
-                read_input: gzip ? new WebAssembly.Suspending(read_gzip) : read_file,
-                write_report: writable === null ? take_report : new WebAssembly.Suspending(async (pointer, size, chunk_rows) => take_report(pointer, size, chunk_rows)),
+                read_input: can_wait ? new WebAssembly.Suspending(read_file) : read_file,
+                write_report: can_wait ? new WebAssembly.Suspending(take_report) : take_report,
                 write_warnings(pointer, size, shown) {
                     if (shown > 0)
                         warning_bytes.push(memory().slice(pointer, pointer + shown));
@@ -394,11 +514,12 @@ function conversion_worker() {
         const name_pointer = exports.malloc(name.length);
         memory().set(name, name_pointer);
         const summary = exports.new_summary();
-        if (writable === null && !gzip)
-            exports.convert(name_pointer, summary);
-        else
+        if (can_wait)
             await WebAssembly.promising(exports.convert)(name_pointer, summary);
-        const kept = stored_error === null && await close_part();
+        else
+            exports.convert(name_pointer, summary);
+        const kept = stored_error === null && await close_part() && await Promise.all(unchecked.map((entry) => entry.checked))
+            && stored_error === null;
         if (writable !== null)
             await writable.close();
 

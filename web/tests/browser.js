@@ -59,7 +59,7 @@ async function launch(which = engine) {
 async function open_page(browser, url, options = {}) {
     const page = await browser.newPage({ acceptDownloads: true, viewport: options.viewport || { width: 1280, height: 800 } });
     if (options.init)
-        await page.addInitScript(options.init);
+        await page.addInitScript(options.init, options.init_arg);
     page.foreign_requests = [];
     const origin = new URL(url).origin;
     page.on('request', (request) => {
