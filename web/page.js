@@ -192,6 +192,11 @@
             current.summary = message;
             show(current);
             current.measure();
+        } else if (message.kind === 'spent') {
+            // A part's numbers, read: their buffer gathers a later part's
+            // numbers while the conversion goes on.
+            if (current.result === null && current.converter !== null)
+                current.converter.postMessage({ kind: 'spent', buffer: message.buffer }, [message.buffer]);
         } else if (message.kind === 'view') {
             plot_view_arrived(message);
         } else if (message.kind === 'exported') {

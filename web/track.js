@@ -650,6 +650,8 @@ function track_worker(geographiclib_geodesic) {
         try {
             if (message.kind === 'part') {
                 keep_part(message.part, message.numbers);
+                // Its buffer goes back to gather a later part's numbers.
+                self.postMessage({ kind: 'spent', buffer: message.numbers.buffer }, [message.numbers.buffer]);
             } else if (message.kind === 'blob') {
                 parts[message.index].blob = message.blob;
             } else if (message.kind === 'end') {

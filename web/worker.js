@@ -10,11 +10,11 @@
 // Each part, once kept, goes to the page with its rows' numbers, which the
 // page's track workers (track.js) plot and measure.
 //
-// The file is read a few slices ahead of the module, each read waiting on
-// the browser's other processes while the module converts the slice before
-// it; the module waits for a slice not yet read through WebAssembly's
-// promise integration (JSPI). A browser without it reads one slice at a
-// time, the module waiting for each.
+// A helper worker of this one's own reads the file a few slices ahead of
+// the module, and makes the report's parts into Blobs, while the module
+// converts; the module waits for a slice not yet read through
+// WebAssembly's promise integration (JSPI). A browser without it reads one
+// slice at a time here, the module waiting for each.
 //
 // The report's parts are Blobs, however large they grow, until the
 // browser can hold no more (Chromium keeps about 2 GiB of Blobs in memory
@@ -39,11 +39,20 @@ function conversion_worker() {
     // has WebAssembly's promise integration (JSPI).
     const can_wait = typeof WebAssembly.Suspending === 'function' && typeof WebAssembly.promising === 'function';
 
+    // Buffers of the rows' numbers that the track's worker has read, and
+    // gave back for later parts' numbers: memory taken anew for each part
+    // costs more, page by page, than the copying into it.
+    const spent_numbers = [];
+
     // A conversion that fails after the file to save in was opened aborts
     // its writing, before the failure is said: the file is let go at once,
     // as it was, with no swap file of the part written left beside it and
     // nothing holding it.
     self.onmessage = async (event) => {
+        if (event.data.kind === 'spent') {
+            spent_numbers.push(event.data.buffer);
+            return;
+        }
         const { module, file, sink } = event.data;
         let writable = null;
         try {
@@ -58,30 +67,10 @@ function conversion_worker() {
         }
     };
 
-    // A part of the report in a Blob, made again where the browser did not
-    // keep it (reading it back fails then) while there is still hope that it
-    // will: Chromium keeps only about 520 MB of Blobs until it has measured
-    // the memory and disk it may use, in its first second or two, and about
-    // 2 GiB after. Whether it was kept in the end. The module goes on while
-    // at most most_unchecked parts are still being checked, and else waits
-    // for the first of them, so that the parts' bytes held stay few.
+    // The module goes on while at most most_unchecked parts of the report
+    // are still being made into Blobs and checked (see helper), and else
+    // waits for the first of them, so that the parts' bytes held stay few.
     const most_unchecked = 4;
-    const retry_every = 250; // milliseconds
-    const keep_trying = 5000;
-    async function kept_as_blob(part, bytes) {
-        const first_try = performance.now();
-        for (;;) {
-            part.blob = new Blob([bytes], { type: 'text/csv' });
-            try {
-                await part.blob.slice(part.blob.size - 1).arrayBuffer();
-                return true;
-            } catch {
-                if (performance.now() - first_try > keep_trying)
-                    return false;
-            }
-            await new Promise((resolve) => setTimeout(resolve, retry_every));
-        }
-    }
 
     // A gzip file is decompressed by the browser's own DecompressionStream,
     // member after member as the program reads it (cat a.gz b.gz), and the
@@ -122,32 +111,87 @@ function conversion_worker() {
         return 'the file could not be read, as it may have changed since it was chosen';
     }
 
-    // The file's slices, in order: each call gives the next one, { bytes } or
-    // { error }, at once when it has been read and else a promise of it, and
-    // null after the last. Up to slices_ahead are being read at once.
-    function slices_read_ahead(file) {
-        const asked = [];
+    // The conversion's helper, a worker of this worker's own, does what
+    // waits on the browser's other processes: it reads the file's slices,
+    // up to slices_ahead ahead of those the module has taken, and makes the
+    // report's parts into Blobs. The bytes of a read, and the answer to a
+    // Blob's reading back, come in only while the thread that asked is
+    // free, which this one is not while the module runs; and making a Blob
+    // copies its bytes.
+    function start_helper() {
+        const source = '(' + helper.toString() + ')(' + read_failure.toString() + ')';
+        const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
+        const started = new Worker(url);
+        URL.revokeObjectURL(url);
+        return started;
+    }
+
+    // Told { kind: 'read', file, slice_size, slices_ahead }, and then
+    // 'taken' for each slice taken, it posts the slices in order, each as
+    // its bytes' buffer or as the error its read gave. Told { kind: 'keep',
+    // index, bytes }, it posts { kind: 'kept', index, blob, buffer }: the
+    // part's Blob, or null where the browser would not keep it, and its
+    // bytes' buffer given back.
+    function helper(read_failure) {
+        'use strict';
+        let file = null;
+        let slice_size = 0;
+        let slices_ahead = 0;
         let next = 0;
+        let asked = 0;
+        let taken = 0;
+        let posted = Promise.resolve();
         const ask = () => {
-            while (asked.length < slices_ahead && next < file.size) {
+            while (next < file.size && asked - taken < slices_ahead) {
                 const start = next;
                 const end = Math.min(file.size, start + slice_size);
                 next = end;
-                const slice = { got: null };
-                slice.done = file.slice(start, end).arrayBuffer().then(
-                    (buffer) => ({ bytes: new Uint8Array(buffer), error: buffer.byteLength === end - start ? null : read_failure(null) }),
-                    (error) => ({ bytes: null, error: read_failure(error) }))
-                    .then((got) => { slice.got = got; return got; });
-                asked.push(slice);
+                ++asked;
+                // A slice shorter than asked for is a failure, not the file's
+                // end: Firefox gives fewer bytes, or none, and no error, for
+                // a slice of a file cut shorter since it was chosen.
+                const read = file.slice(start, end).arrayBuffer().then(
+                    (buffer) => (buffer.byteLength === end - start ? { kind: 'slice', buffer } : { kind: 'slice', error: read_failure(null) }),
+                    (error) => ({ kind: 'slice', error: read_failure(error) }));
+                posted = posted.then(() => read).then((got) => self.postMessage(got, got.buffer ? [got.buffer] : []));
             }
         };
-        ask();
-        return () => {
-            if (asked.length === 0)
-                return null;
-            const slice = asked.shift();
-            ask();
-            return slice.got !== null ? slice.got : slice.done;
+
+        // A Blob is made again where the browser did not keep it (reading it
+        // back fails then) while there is still hope that it will: Chromium
+        // keeps only about 520 MB of Blobs until it has measured the memory
+        // and disk it may use, in its first second or two, and about 2 GiB
+        // after.
+        const retry_every = 250; // milliseconds
+        const keep_trying = 5000;
+        async function kept_as_blob(bytes) {
+            const first_try = performance.now();
+            for (;;) {
+                const blob = new Blob([bytes], { type: 'text/csv' });
+                try {
+                    await blob.slice(blob.size - 1).arrayBuffer();
+                    return blob;
+                } catch {
+                    if (performance.now() - first_try > keep_trying)
+                        return null;
+                }
+                await new Promise((resolve) => setTimeout(resolve, retry_every));
+            }
+        }
+
+        self.onmessage = async (event) => {
+            const message = event.data;
+            if (message === 'taken') {
+                ++taken;
+                ask();
+            } else if (message.kind === 'read') {
+                ({ file, slice_size, slices_ahead } = message);
+                ask();
+            } else if (message.kind === 'keep') {
+                const blob = await kept_as_blob(message.bytes);
+                const buffer = message.bytes.buffer;
+                self.postMessage({ kind: 'kept', index: message.index, blob, buffer }, [buffer]);
+            }
         };
     }
 
@@ -285,6 +329,7 @@ function conversion_worker() {
     // else into Blobs.
     async function convert(module, file, writable, started) {
         const reader = new FileReaderSync();
+        const helper = can_wait ? start_helper() : null;
         let instance = null;
         const memory = () => new Uint8Array(instance.exports.memory.buffer);
 
@@ -336,24 +381,23 @@ function conversion_worker() {
         const unchecked = [];
         const hand_over = () => {
             while (unchecked.length > 0 && unchecked[0].kept !== null) {
-                const { part, bytes, numbers: part_numbers, kept } = unchecked.shift();
+                const { part, numbers: part_numbers, kept } = unchecked.shift();
                 if (stored_error !== null)
                     continue;
                 if (kept)
-                    post_part(part, bytes, part_numbers);
+                    post_part(part, part_numbers);
                 else
                     stored_error = part.start;
             }
         };
-        // Once the Blob or the file holds the part's bytes, its buffer
-        // gathers a later part, and the part goes to the page with its
-        // rows' numbers.
-        const spare = [];
-        const post_part = (part, bytes, part_numbers) => {
-            spare.push(bytes.buffer);
+        // A part kept goes to the page with its rows' numbers.
+        const post_part = (part, part_numbers) => {
             self.postMessage({ kind: 'part', part, numbers: part_numbers }, [part_numbers.buffer]);
             return true;
         };
+        // Buffers of parts that a Blob or the file holds, which gather later
+        // parts.
+        const spare = [];
 
         // The part gathered so far, closed. True when the part was kept or
         // is being checked, false when the browser could not keep it; a
@@ -374,7 +418,9 @@ function conversion_worker() {
             // by now: the converter hands them on before each chunk.
             const part_numbers = numbers.subarray(0, numbers_a_row * gathered_rows);
             const next_numbers = numbers.subarray(numbers_a_row * gathered_rows, numbers_a_row * numbered);
-            numbers = new Float64Array(Math.max(numbers_room, 2 * next_numbers.length));
+            const spent = spent_numbers.length > 0 ? spent_numbers.pop() : null;
+            numbers = spent !== null && spent.byteLength >= 8 * numbers_room ? new Float64Array(spent)
+                : new Float64Array(Math.max(numbers_room, 2 * next_numbers.length));
             numbers.set(next_numbers);
             numbered -= gathered_rows;
             ++part_count;
@@ -382,9 +428,13 @@ function conversion_worker() {
             part_first_row += gathered_rows;
             gathered_size = 0;
             gathered_rows = 0;
-            if (writable !== null)
-                return writable.write(bytes).then(() => post_part(part, bytes, part_numbers));
-            if (!can_wait) {
+            if (writable !== null) {
+                return writable.write(bytes).then(() => {
+                    spare.push(bytes.buffer);
+                    return post_part(part, part_numbers);
+                });
+            }
+            if (helper === null) {
                 // Checked at once, as no check could end while the module runs.
                 part.blob = new Blob([bytes], { type: 'text/csv' });
                 try {
@@ -393,14 +443,12 @@ function conversion_worker() {
                     stored_error = part.start;
                     return false;
                 }
-                return post_part(part, bytes, part_numbers);
+                return post_part(part, part_numbers);
             }
-            const entry = { part, bytes, numbers: part_numbers, kept: null };
-            entry.checked = kept_as_blob(part, bytes).then((kept) => {
-                entry.kept = kept;
-                hand_over();
-            });
+            const entry = { part, numbers: part_numbers, kept: null };
+            entry.checked = new Promise((resolve) => { entry.settle = resolve; });
             unchecked.push(entry);
+            helper.postMessage({ kind: 'keep', index: part.index, bytes }, [bytes.buffer]);
             if (unchecked.length > most_unchecked)
                 return unchecked[0].checked.then(() => stored_error === null);
             return stored_error === null;
@@ -463,6 +511,41 @@ function conversion_worker() {
             const got = next_slice();
             return got instanceof Promise ? got.then(take) : take(got);
         };
+        // The helper's messages: the file's slices, as they come, and the
+        // parts kept. Where it fails, no slice or Blob comes from it.
+        const arrived = [];
+        let waiting = null;
+        const arrive = (got) => {
+            if (waiting === null) {
+                arrived.push(got);
+            } else {
+                waiting(got);
+                waiting = null;
+            }
+        };
+        const on_kept = (index, blob, buffer) => {
+            const entry = unchecked.find((each) => each.part.index === index);
+            if (buffer)
+                spare.push(buffer);
+            entry.part.blob = blob;
+            entry.kept = blob !== null;
+            entry.settle();
+            hand_over();
+        };
+        if (helper !== null) {
+            helper.onmessage = (event) => {
+                const message = event.data;
+                if (message.kind === 'kept')
+                    on_kept(message.index, message.blob, message.buffer);
+                else
+                    arrive(message.buffer ? { bytes: new Uint8Array(message.buffer), error: null } : { bytes: null, error: message.error });
+            };
+            helper.onerror = (event) => {
+                arrive({ bytes: null, error: read_failure(new Error(event.message)) });
+                for (const entry of unchecked.filter((each) => each.kept === null))
+                    on_kept(entry.part.index, null, null);
+            };
+        }
         // A gzip file: the slices are chunks of the decompressed bytes.
         const gzip = can_wait && starts_gzip(file, reader);
         let next_slice;
@@ -470,8 +553,19 @@ function conversion_worker() {
             const decompressed = gzip_chunks(file, reader, (position) => { read = position; });
             next_slice = () => decompressed.next().then(({ value, done }) => (done ? null : { bytes: value, error: null }),
                                                         (error) => ({ bytes: null, error: read_failure(error) }));
+        } else if (helper !== null) {
+            const count = Math.ceil(file.size / slice_size);
+            let taken = 0;
+            helper.postMessage({ kind: 'read', file, slice_size, slices_ahead });
+            next_slice = () => {
+                if (taken === count)
+                    return null;
+                ++taken;
+                helper.postMessage('taken');
+                return arrived.length > 0 ? arrived.shift() : new Promise((resolve) => { waiting = resolve; });
+            };
         } else {
-            next_slice = can_wait ? slices_read_ahead(file) : slices_read_in_turn(file, reader);
+            next_slice = slices_read_in_turn(file, reader);
         }
         const read_file = read_from(next_slice);
 
@@ -520,6 +614,8 @@ function conversion_worker() {
             exports.convert(name_pointer, summary);
         const kept = stored_error === null && await close_part() && await Promise.all(unchecked.map((entry) => entry.checked))
             && stored_error === null;
+        if (helper !== null)
+            helper.terminate();
         if (writable !== null)
             await writable.close();
 

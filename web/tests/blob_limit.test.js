@@ -3,7 +3,7 @@
 // measured what it may use, and about 2 GiB after: a page fast enough meets
 // the first limit on a 1 GB file just after the browser starts, and must
 // wait it out; the second is final. Neither limit can be set from a test,
-// so here the conversion's worker is given a Blob that is refused past a
+// so here the conversion's workers are given a Blob that is refused past a
 // smaller limit, as the browser refuses one (its bytes fail to be read
 // back), for a while or for ever.
 'use strict';
@@ -11,9 +11,10 @@ const test = require('node:test');
 const assert = require('node:assert');
 const helpers = require('./browser.js');
 
-// For a page's init: the conversion's worker starts with its Blobs of the
-// report refused past limit bytes for the first young_for milliseconds
-// (an hour: for good), each refusal counted in the page's window.refused.
+// For a page's init: the conversion's worker, and the workers it starts,
+// start with their Blobs of the report refused past limit bytes for the
+// first young_for milliseconds (an hour: for good), each refusal counted
+// in the page's window.refused.
 function limit_report_blobs([limit, young_for]) {
     function refusing(limit, young_for) {
         const Kept = self.Blob;
@@ -23,7 +24,8 @@ function limit_report_blobs([limit, young_for]) {
         const unreadable = () => Promise.reject(new DOMException('The requested file could not be read', 'NotReadableError'));
         self.Blob = class extends Kept {
             constructor(parts, options) {
-                super(parts, options);
+                const script = options && options.type === 'text/javascript';
+                super(script ? ['(' + refusing + ')(' + limit + ', ' + young_for + ');\n', ...parts] : parts, options);
                 if (options && options.type === 'text/csv') {
                     this.refused = kept + this.size > limit && performance.now() - started < young_for;
                     if (this.refused)
