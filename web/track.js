@@ -179,68 +179,96 @@ function track_worker(geographiclib_geodesic) {
     const blocks = [];
     let open_block = null;
 
-    // A box of positions: [south, north, west, east] and the west and east
-    // of its longitudes counted 0..360, which is the narrower of the two for
-    // positions on either side of the antimeridian.
-    const empty_box = () => [Infinity, -Infinity, Infinity, -Infinity, Infinity, -Infinity];
     const widen = (box, latitude, longitude) => {
         box[0] = Math.min(box[0], latitude);
         box[1] = Math.max(box[1], latitude);
         box[2] = Math.min(box[2], longitude);
         box[3] = Math.max(box[3], longitude);
-        const east_counted = longitude < 0 ? longitude + 360 : longitude;
-        box[4] = Math.min(box[4], east_counted);
-        box[5] = Math.max(box[5], east_counted);
     };
-    const bounds = empty_box();
+    const bounds = [Infinity, -Infinity, Infinity, -Infinity]; // south, north, west, east
 
     // The track's longitudes are drawn unwrapped: counted east from the
     // frame's west edge through 360 degrees, so that a track across the
     // antimeridian is one line, not two ends of the world. The edge is where
-    // the widest gap in the track's longitudes ends, found from the least
-    // and greatest longitude in each whole degree, [-180, -179) to
-    // [179, 180] (180 is the meridian of -180).
-    const degree_least = new Float64Array(360).fill(Infinity);
-    const degree_greatest = new Float64Array(360).fill(-Infinity);
-    const note_longitude = (longitude) => {
-        const value = longitude === 180 ? -180 : longitude;
-        const degree = Math.min(359, Math.floor(value + 180));
-        degree_least[degree] = Math.min(degree_least[degree], value);
-        degree_greatest[degree] = Math.max(degree_greatest[degree], value);
-    };
+    // the widest gap in the track's longitudes ends: of the whole degrees,
+    // [-180, -179) to [179, 180) (180 is the meridian of -180), those that no
+    // block's longitudes reach. A block whose longitudes span more than half
+    // the world may lie across the antimeridian: its longitudes are counted
+    // 0..360 as well (box[4] and box[5]), read back once the track is whole,
+    // and the narrower of its two intervals is the one it reaches.
     let frame_west = -180;
     const unwrap = (longitude) => longitude < frame_west ? longitude + 360 : longitude;
 
-    // The frame's west edge and the track's east in it; a track in every
-    // degree keeps the usual frame.
+    function count_east(index) {
+        const block = blocks[index];
+        let west = Infinity, east = -Infinity;
+        const take = (kept) => {
+            for (let k = 1; k < kept.length; k += 2) {
+                const longitude = kept[k] / 1e6;
+                const counted = longitude < 0 ? longitude + 360 : longitude;
+                west = Math.min(west, counted);
+                east = Math.max(east, counted);
+            }
+        };
+        take(part_positions(block.part, block.from, block.to));
+        // The next position after the block, which its box holds too.
+        const next = blocks[index + 1];
+        if (next !== undefined)
+            take(part_positions(next.part, next.from, next.from + 1));
+        block.box[4] = west;
+        block.box[5] = east;
+    }
+
+    // The frame's west edge, and the track's west and east in it; a track
+    // that reaches every degree keeps the usual frame.
     function find_frame() {
+        const reached = new Uint8Array(360);
+        blocks.forEach((block, index) => {
+            const box = block.box;
+            if (box[3] - box[2] > 180)
+                count_east(index);
+            const [west, east] = box.length > 4 && box[5] - box[4] < box[3] - box[2] ? [box[4], box[5]] : [box[2], box[3]];
+            const first = Math.floor(west + 180);
+            const last = Math.min(first + 359, Math.floor(east + 180));
+            for (let degree = first; degree <= last; ++degree)
+                reached[degree % 360] = 1;
+        });
         let gap_end = 0;
         let widest = 0;
         for (let start = 0; start < 360; ++start) {
-            // A gap of empty degrees that ends here: how far back it reaches.
-            if (degree_least[start] === Infinity || degree_least[(start + 359) % 360] !== Infinity)
+            // A gap of degrees not reached that ends here: how far back it
+            // reaches.
+            if (!reached[start] || reached[(start + 359) % 360])
                 continue;
             let length = 1;
-            while (degree_least[(start + 359 - length) % 360] === Infinity)
+            while (!reached[(start + 359 - length) % 360])
                 ++length;
             if (length > widest) {
                 widest = length;
                 gap_end = start;
             }
         }
-        if (widest === 0) {
-            frame_west = -180;
+        frame_west = -180;
+        if (widest === 0)
             return [bounds[2], bounds[3]];
+        // Every position lies east of the gap's end in the frame that
+        // starts there; the frame then starts at the westernmost of them.
+        frame_west = gap_end - 180;
+        let west = Infinity, east = -Infinity;
+        for (const block of blocks) {
+            const [from, to] = unwrapped_span(block.box);
+            west = Math.min(west, from);
+            east = Math.max(east, to);
         }
-        frame_west = degree_least[gap_end];
-        return [frame_west, unwrap(degree_greatest[(gap_end + 359 - widest) % 360])];
+        frame_west = west;
+        return [west, east];
     }
 
     // A box's longitudes as an interval of the unwrapped frame: whole where
     // its raw or its 0..360 interval lies on one side of the frame's edge,
     // else the frame's whole width.
     function unwrapped_span(box) {
-        for (const [west, east] of [[box[2], box[3]], [box[4], box[5]]]) {
+        for (const [west, east] of box.length > 4 ? [[box[2], box[3]], [box[4], box[5]]] : [[box[2], box[3]]]) {
             const from = unwrap(west > 180 ? west - 360 : west);
             if (from + (east - west) <= frame_west + 360)
                 return [from, from + (east - west)];
@@ -276,7 +304,8 @@ function track_worker(geographiclib_geodesic) {
                     if (open_block.part === part.index)
                         open_block.to = count;
                 }
-                open_block = { part: part.index, from: count, to: rows, positions: 0, box: empty_box() };
+                open_block = { part: part.index, from: count, to: rows, positions: 0,
+                               box: [Infinity, -Infinity, Infinity, -Infinity] };
                 blocks.push(open_block);
             }
             // The millionths of the report's six decimals, which give back
@@ -287,7 +316,6 @@ function track_worker(geographiclib_geodesic) {
             ++open_block.positions;
             widen(open_block.box, latitude, longitude);
             widen(bounds, latitude, longitude);
-            note_longitude(longitude);
             latitude_sum += latitude;
             if (first === null)
                 first = [latitude, longitude];
