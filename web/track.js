@@ -74,7 +74,6 @@ function track_worker(geographiclib_geodesic) {
     let fixes = 0;
     let records = 0;
     let latitude_sum = 0;
-    const bounds = [Infinity, -Infinity, Infinity, -Infinity]; // south, north, west, east
     let first = null;
     let last = null;
     // The first and last times, of fixes with a date and of those without.
@@ -97,6 +96,96 @@ function track_worker(geographiclib_geodesic) {
         box[2] = Math.min(box[2], longitude);
         box[3] = Math.max(box[3], longitude);
     };
+    const bounds = [Infinity, -Infinity, Infinity, -Infinity]; // south, north, west, east
+
+    // The track's longitudes are drawn unwrapped: counted east from the
+    // frame's west edge through 360 degrees, so that a track across the
+    // antimeridian is one line, not two ends of the world. The edge is where
+    // the widest gap in the track's longitudes ends: of the whole degrees,
+    // [-180, -179) to [179, 180) (180 is the meridian of -180), those that no
+    // block's longitudes reach. A block whose longitudes span more than half
+    // the world may lie across the antimeridian: its longitudes are counted
+    // 0..360 as well (box[4] and box[5]), read back once the track is whole,
+    // and the narrower of its two intervals is the one it reaches.
+    let frame_west = -180;
+    const unwrap = (longitude) => longitude < frame_west ? longitude + 360 : longitude;
+
+    function count_east(index) {
+        const block = blocks[index];
+        let west = Infinity, east = -Infinity;
+        const take = (kept) => {
+            for (let k = 1; k < kept.length; k += 2) {
+                const longitude = kept[k] / 1e6;
+                const counted = longitude < 0 ? longitude + 360 : longitude;
+                west = Math.min(west, counted);
+                east = Math.max(east, counted);
+            }
+        };
+        take(part_positions(block.part, block.from, block.to));
+        // The next position after the block, which its box holds too.
+        const next = blocks[index + 1];
+        if (next !== undefined)
+            take(part_positions(next.part, next.from, next.from + 1));
+        block.box[4] = west;
+        block.box[5] = east;
+    }
+
+    // The frame's west edge, and the track's west and east in it; a track
+    // that reaches every degree keeps the usual frame.
+    function find_frame() {
+        const reached = new Uint8Array(360);
+        blocks.forEach((block, index) => {
+            const box = block.box;
+            if (box[3] - box[2] > 180)
+                count_east(index);
+            const [west, east] = box.length > 4 && box[5] - box[4] < box[3] - box[2] ? [box[4], box[5]] : [box[2], box[3]];
+            const first = Math.floor(west + 180);
+            const last = Math.min(first + 359, Math.floor(east + 180));
+            for (let degree = first; degree <= last; ++degree)
+                reached[degree % 360] = 1;
+        });
+        let gap_end = 0;
+        let widest = 0;
+        for (let start = 0; start < 360; ++start) {
+            // A gap of degrees not reached that ends here: how far back it
+            // reaches.
+            if (!reached[start] || reached[(start + 359) % 360])
+                continue;
+            let length = 1;
+            while (!reached[(start + 359 - length) % 360])
+                ++length;
+            if (length > widest) {
+                widest = length;
+                gap_end = start;
+            }
+        }
+        frame_west = -180;
+        if (widest === 0)
+            return [bounds[2], bounds[3]];
+        // Every position lies east of the gap's end in the frame that
+        // starts there; the frame then starts at the westernmost of them.
+        frame_west = gap_end - 180;
+        let west = Infinity, east = -Infinity;
+        for (const block of blocks) {
+            const [from, to] = unwrapped_span(block.box);
+            west = Math.min(west, from);
+            east = Math.max(east, to);
+        }
+        frame_west = west;
+        return [west, east];
+    }
+
+    // A box's longitudes as an interval of the unwrapped frame: whole where
+    // its raw or its 0..360 interval lies on one side of the frame's edge,
+    // else the frame's whole width.
+    function unwrapped_span(box) {
+        for (const [west, east] of box.length > 4 ? [[box[2], box[3]], [box[4], box[5]]] : [[box[2], box[3]]]) {
+            const from = unwrap(west > 180 ? west - 360 : west);
+            if (from + (east - west) <= frame_west + 360)
+                return [from, from + (east - west)];
+        }
+        return [frame_west, frame_west + 360];
+    }
 
     // The part's numbers come with it while the conversion runs.
     function keep_part(part, numbers) {
@@ -198,14 +287,24 @@ function track_worker(geographiclib_geodesic) {
         return { distance: null, time, altitude: field(3), speed: field(4), latitude: field(0), longitude: field(1) };
     }
 
+    // The overview's longitudes, the box's, the profile's and those of the
+    // ends to mark are unwrapped; first and last are as the report has them.
     function track_summary() {
+        const [west, east] = plotted > 0 ? find_frame() : [0, 0];
         const points = whole_sample(overview, 2, last === null ? [] : [last[1], last[0]]);
+        for (let i = 0; i < points.length; i += 2)
+            points[i] = unwrap(points[i]);
         const time_of_day = times.dated[0] !== times.dated[0] && times.of_day[0] === times.of_day[0];
         const span = time_of_day ? times.of_day : times.dated;
-        return { kind: 'track', plotted, outside, fixes, records, bounds, first, last, stride: overview.stride, points,
-                 mean_latitude: plotted > 0 ? latitude_sum / plotted : 0,
+        const drawn = (position) => position === null ? null : [position[0], unwrap(position[1])];
+        const profiled = track_profile(time_of_day);
+        if (profiled !== null)
+            profiled.longitude = profiled.longitude.map(unwrap);
+        return { kind: 'track', plotted, outside, fixes, records, bounds: [bounds[0], bounds[1], west, east],
+                 across_180: east > 180, first, last, start_point: drawn(first), end_point: drawn(last),
+                 stride: overview.stride, points, mean_latitude: plotted > 0 ? latitude_sum / plotted : 0,
                  start_time: span[0] === span[0] ? span[0] : null, end_time: span[1] === span[1] ? span[1] : null,
-                 time_of_day, has_altitude, has_speed, profile: track_profile(time_of_day),
+                 time_of_day, has_altitude, has_speed, profile: profiled,
                  profile_stride: profile.stride, positions };
     }
 
@@ -220,9 +319,16 @@ function track_worker(geographiclib_geodesic) {
     // stride-th, and the positions just outside, from which lines run into
     // or across the view. As [longitude, latitude] pairs, a pair of NaN where the
     // line breaks.
+    //
+    // The view's longitudes, and those given back, are of the unwrapped
+    // frame.
     function positions_in_view(box, budget) {
-        const meets = (b) => b.positions > 0 && b.box[0] <= box[1] && b.box[1] >= box[0]
-            && b.box[2] <= box[3] && b.box[3] >= box[2];
+        const meets = (b) => {
+            if (b.positions === 0 || b.box[0] > box[1] || b.box[1] < box[0])
+                return false;
+            const [west, east] = unwrapped_span(b.box);
+            return west <= box[3] && east >= box[2];
+        };
         // The blocks in view, and the block after each, which holds the next
         // position of a line leaving the view.
         const chosen = new Uint8Array(blocks.length);
@@ -279,7 +385,8 @@ function track_worker(geographiclib_geodesic) {
                 before_inside = inside;
                 before = held;
             };
-            const visit = (latitude, longitude) => {
+            const visit = (latitude, raw_longitude) => {
+                const longitude = unwrap(raw_longitude);
                 const inside = latitude >= box[0] && latitude <= box[1] && longitude >= box[2] && longitude <= box[3];
                 const next = [latitude, longitude, inside];
                 if (held !== null)

@@ -8,11 +8,7 @@ const test = require('node:test');
 const assert = require('node:assert');
 const { execFileSync } = require('node:child_process');
 const helpers = require('./browser.js');
-const { launch, open_page, page_url, convert, download, record, run_native_named, scratch_file } = helpers;
-
-// An NMEA sentence of the body, with its checksum.
-const sentence = (body) => '$' + body + '*' + [...body].reduce((x, c) => x ^ c.charCodeAt(0), 0)
-    .toString(16).toUpperCase().padStart(2, '0');
+const { launch, open_page, page_url, convert, download, record, run_native_named, scratch_file, sentence } = helpers;
 
 // A drive of fixes, each a GGA (time, altitude) and an RMC (date, speed),
 // across midnight; before them, two fixes of GGA alone, the first ending

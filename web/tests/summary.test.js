@@ -7,10 +7,7 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const helpers = require('./browser.js');
-const { launch, open_page, page_url, convert, record, run_native_named, scratch_file, geod_steps } = helpers;
-
-const sentence = (body) => '$' + body + '*' + [...body].reduce((x, c) => x ^ c.charCodeAt(0), 0)
-    .toString(16).toUpperCase().padStart(2, '0');
+const { launch, open_page, page_url, convert, record, run_native_named, scratch_file, geod_steps, sentence } = helpers;
 
 // A log of count fixes a second from 23:50:00, each a GGA and, where dated,
 // an RMC with its date and speed; a record, south of the equator as the
