@@ -363,20 +363,87 @@ void point_value(const row_value& value, char* text, std::size_t* length, double
     }
 }
 
-void make_point(const row_batch& batch, int row, track_point* point)
+// A row's two values, whether kept whole or value by value.
+void values_of_row(const row_batch& batch, int row, row_value* latitude, row_value* longitude)
 {
-    row_value latitude = batch.values[2 * row], longitude = batch.values[2 * row + 1];
+    *latitude = batch.values[2 * row];
+    *longitude = batch.values[2 * row + 1];
     if (batch.whole_row[row]) {
         const rounded_row& whole = batch.rows[row];
-        latitude = {true, whole.minus[0], whole.parts[1], whole.parts[0], 0};
-        longitude = {true, whole.minus[1], whole.parts[3], whole.parts[2], 0};
+        *latitude = {true, whole.minus[0], whole.parts[1], whole.parts[0], 0};
+        *longitude = {true, whole.minus[1], whole.parts[3], whole.parts[2], 0};
     }
+}
+
+void make_point(const row_batch& batch, int row, track_point* point)
+{
+    row_value latitude, longitude;
+    values_of_row(batch, row, &latitude, &longitude);
     point_value(latitude, point->latitude, &point->latitude_length, &point->latitude_degrees);
     point_value(longitude, point->longitude, &point->longitude_length, &point->longitude_degrees);
     const row_origin& origin = batch.origins[row];
     point->values = origin.has_values ? &batch.carried[row] : nullptr;
     point->has_date = origin.has_values && origin.has_date;
     point->date = origin.date;
+}
+
+// A value as the report shows it, as the double nearest its six-decimal
+// text: a rounded value's millionths, exact in a double, divided once; any
+// other value's text read back.
+double shown_number(const row_value& value)
+{
+    if (value.rounded) {
+        const double millionths = static_cast<double>(value.whole) * 1e6 + value.millionths;
+        return (value.minus ? -millionths : millionths) / 1e6;
+    }
+    char text[max_fixed6_length + 1];
+    *format_row_value(text, value) = '\0';
+    return std::strtod(text, nullptr);
+}
+
+// A value a fix carries, as written, or NaN where it is absent.
+double carried_number(const value_text& value)
+{
+    if (value.length == 0)
+        return std::nan("");
+    char text[most_value_length + 1];
+    std::memcpy(text, value.text, value.length);
+    text[value.length] = '\0';
+    return std::strtod(text, nullptr);
+}
+
+void number_row(const row_batch& batch, int row, row_numbers* numbers)
+{
+    row_value latitude, longitude;
+    values_of_row(batch, row, &latitude, &longitude);
+    numbers->latitude = shown_number(latitude);
+    numbers->longitude = shown_number(longitude);
+    const row_origin& origin = batch.origins[row];
+    const fix_values* values = origin.has_values ? &batch.carried[row] : nullptr;
+    numbers->fix = values != nullptr;
+    numbers->dated = values != nullptr && values->has_time && origin.has_date;
+    numbers->time = std::nan("");
+    if (values != nullptr && values->has_time) {
+        const double day = numbers->dated ? static_cast<double>(days_since_1970(origin.date)) * 86400000.0 : 0;
+        numbers->time = day + values->time.seconds * 1000;
+    }
+    numbers->altitude = values != nullptr ? carried_number(values->altitude) : std::nan("");
+    numbers->speed = values != nullptr ? carried_number(values->speed) : std::nan("");
+}
+
+// The numbers of the batch's rows that were written, for a listener that
+// wants them.
+void tell_numbers(converter* c, const row_batch& batch, const bool* kept)
+{
+    const listener* told = c->chosen.told;
+    if (told == nullptr || told->rows_numbered == nullptr)
+        return;
+    int count = 0;
+    for (int row = 0; row < batch.count; ++row) {
+        if (kept == nullptr || kept[row])
+            number_row(batch, row, &c->numbers[count++]);
+    }
+    told->rows_numbered(told->context, c->numbers, count);
 }
 
 bool has_tracks(output_format format)
@@ -442,10 +509,12 @@ BATCH_STEP void write_batch(const row_batch& batch, converter* c, const char* in
         }
         if (surveying)
             return;
+        tell_numbers(c, batch, kept);
         if (c->chosen.told != nullptr)
             c->chosen.told->rows_made(c->chosen.told->context, written);
         return;
     }
+    tell_numbers(c, batch, nullptr);
     const listener* told = c->chosen.told;
     if (told != nullptr)
         told->rows_made(told->context, batch.count);
@@ -465,8 +534,11 @@ void convert_all(converter* c, const char* input_name)
     state.date.known = false;
     state.date_waits = false;
     state.record_rules = record_rules(c->chosen.records_north, c->chosen.records_west);
-    state.with_values = writes_fix_values(c->chosen.format);
-    state.with_speed_and_course = writes_speed_and_course(c->chosen.format);
+    // A listener that wants the rows' numbers gets a fix's values in any
+    // format.
+    const bool numbered = c->chosen.told != nullptr && c->chosen.told->rows_numbered != nullptr;
+    state.with_values = writes_fix_values(c->chosen.format) || numbered;
+    state.with_speed_and_course = writes_speed_and_course(c->chosen.format) || numbered;
     const std::size_t name_length = std::strlen(input_name);
     row_batch batch;
     bool more = true;

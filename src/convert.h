@@ -17,5 +17,6 @@ struct parse_gps_longlat::converter {
     output_buffer warnings;
     options chosen;
     track_writer track;
-    track_point points[batch_size]; // a batch's rows, for the formats beside the report
+    track_point points[batch_size];                     // a batch's rows, for the formats beside the report
+    parse_gps_longlat::row_numbers numbers[batch_size]; // a batch's rows, for a listener that wants them
 };

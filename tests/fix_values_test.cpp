@@ -5,11 +5,13 @@
 // their two-digit years. Every expected cell is written out here.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "conversion_run.h"
@@ -135,6 +137,166 @@ TEST(FixValues, EachValueOfAFixAndItsAbsence)
     for (const values_case& c : values_cases()) {
         SCOPED_TRACE(c.what);
         EXPECT_TRUE(same_lines(csv_of(c.input), csv_header + c.rows));
+    }
+}
+
+// What a listener that asks for the rows' numbers is given, and the report
+// and the CSV of the same input, by the program's own code or the portable
+// code alone.
+struct numbered_run {
+    std::vector<parse_gps_longlat::row_numbers> rows;
+    std::uint64_t rows_made = 0;
+    bool numbered_late = false; // rows told of before their numbers
+    std::string report;
+};
+
+numbered_run numbers_of(const std::string& input, parse_gps_longlat::output_format format, bool portable)
+{
+    using namespace parse_gps_longlat;
+    numbered_run heard;
+    listener told;
+    told.rows_made = [](void* context, int count) {
+        auto* run = static_cast<numbered_run*>(context);
+        run->rows_made += static_cast<std::uint64_t>(count);
+        run->numbered_late = run->numbered_late || run->rows_made > run->rows.size();
+    };
+    told.warning_made = [](void*, std::uint64_t, const char*, std::size_t) {};
+    told.context = &heard;
+    told.rows_numbered = [](void* context, const row_numbers* rows, int count) {
+        auto* run = static_cast<numbered_run*>(context);
+        run->rows.insert(run->rows.end(), rows, rows + count);
+    };
+    memory_source source{input, {7}};
+    memory_sink output;
+    options chosen;
+    chosen.format = format;
+    chosen.told = &told;
+    chosen.portable_code_only = portable;
+    heard.report = run_conversion(source, output, "log.nmea", chosen).report;
+    return heard;
+}
+
+// The days from 1970 to each date of the cases, counted by Python's
+// datetime.date.
+std::int64_t days_to(const std::string& date)
+{
+    static const std::pair<const char*, std::int64_t> days[] = {
+        {"1994-03-23", 8847},  {"2026-12-24", 20811}, {"2026-12-31", 20818}, {"2027-01-01", 20819},
+        {"2027-02-28", 20877}, {"2027-03-01", 20878}, {"2028-02-28", 21242}, {"2028-02-29", 21243}};
+    for (const auto& [text, count] : days) {
+        if (date == text)
+            return count;
+    }
+    ADD_FAILURE() << "no day count for " << date;
+    return 0;
+}
+
+// A CSV time in milliseconds: since 1970 with its date, since midnight
+// without; NaN for none.
+double csv_milliseconds(const std::string& cell)
+{
+    if (cell.empty())
+        return std::nan("");
+    const bool dated = cell.size() > 10 && cell[10] == 'T';
+    const std::string time = dated ? cell.substr(11, cell.size() - 12) : cell;
+    const double day = dated ? static_cast<double>(days_to(cell.substr(0, 10))) * 86400000.0 : 0;
+    return day + std::stoi(time.substr(0, 2)) * 3600000.0 + std::stoi(time.substr(3, 2)) * 60000.0
+        + std::strtod(time.c_str() + 6, nullptr) * 1000;
+}
+
+double cell_number(const std::string& cell)
+{
+    return cell.empty() ? std::nan("") : std::strtod(cell.c_str(), nullptr);
+}
+
+std::vector<std::string> cells_of(const std::string& row)
+{
+    std::vector<std::string> cells;
+    std::size_t start = 0;
+    for (std::size_t comma; (comma = row.find(',', start)) != std::string::npos; start = comma + 1)
+        cells.push_back(row.substr(start, comma - start));
+    cells.push_back(row.substr(start));
+    return cells;
+}
+
+bool same_number(double got, double expected)
+{
+    return (std::isnan(got) && std::isnan(expected)) || std::fabs(got - expected) <= 1e-6 * std::fabs(expected);
+}
+
+// Each row's numbers are the values the CSV writes for it (the table's
+// rows, which the test above holds the CSV to): its time in milliseconds,
+// with its date or since midnight, its altitude and speed, NaN where the
+// cell is empty; and the position as the report's text, read by strtod.
+// Every fix of the table is Munich's, north; its only records report their
+// latitude south. The report is the same bytes with the numbers asked for.
+TEST(FixValues, TheRowsNumbersAreTheValuesTheCsvWrites)
+{
+    using parse_gps_longlat::output_format;
+    for (const values_case& c : values_cases()) {
+        SCOPED_TRACE(c.what);
+        memory_source plain_source{c.input, {}};
+        memory_sink plain_output;
+        const std::string plain_report = run_conversion(plain_source, plain_output, "log.nmea").report;
+        for (const bool portable : {false, true}) {
+            const numbered_run heard = numbers_of(c.input, output_format::report, portable);
+            EXPECT_EQ(heard.report, plain_report);
+            EXPECT_FALSE(heard.numbered_late);
+            const std::vector<std::string> csv_rows = lines_of(c.rows);
+            const std::vector<std::string> report_rows = lines_of(heard.report.substr(sizeof report_header - 1));
+            ASSERT_EQ(heard.rows.size(), csv_rows.size());
+            ASSERT_EQ(heard.rows_made, csv_rows.size());
+            for (std::size_t i = 0; i < csv_rows.size(); ++i) {
+                const std::vector<std::string> cells = cells_of(csv_rows[i].substr(0, csv_rows[i].size() - 1));
+                const parse_gps_longlat::row_numbers& row = heard.rows[i];
+                const double latitude = std::strtod(report_rows[i].c_str(), nullptr);
+                const double longitude = std::strtod(report_rows[i].c_str() + report_rows[i].find(", ") + 2, nullptr);
+                EXPECT_EQ(row.latitude, latitude) << "row " << i;
+                EXPECT_EQ(row.longitude, longitude) << "row " << i;
+                EXPECT_EQ(row.fix, latitude > 0) << "row " << i;
+                EXPECT_EQ(row.dated, cells[0].find('T') != std::string::npos) << "row " << i;
+                EXPECT_TRUE(same_number(row.time, csv_milliseconds(cells[0]))) << "row " << i << ": " << row.time;
+                EXPECT_TRUE(same_number(row.altitude, cell_number(cells[3]))) << "row " << i << ": " << row.altitude;
+                EXPECT_TRUE(same_number(row.speed, cell_number(cells[4]))) << "row " << i << ": " << row.speed;
+            }
+            // The CSV's own run tells the same numbers.
+            const numbered_run in_csv = numbers_of(c.input, output_format::csv, portable);
+            ASSERT_EQ(in_csv.rows.size(), heard.rows.size());
+            for (std::size_t i = 0; i < heard.rows.size(); ++i) {
+                EXPECT_EQ(in_csv.rows[i].latitude, heard.rows[i].latitude);
+                EXPECT_EQ(in_csv.rows[i].fix, heard.rows[i].fix);
+                EXPECT_TRUE(same_number(in_csv.rows[i].time, heard.rows[i].time));
+            }
+        }
+    }
+}
+
+// A position's numbers are the report's text, whatever path made it: a
+// record's southern zero is -0.0, as the report's -0.000000 is; a field
+// with an exponent, one with 60 minutes or more, and a row off the Earth
+// come by the general path, a known shape's records whole.
+TEST(FixValues, APositionsNumbersAreTheReportsText)
+{
+    std::string input =
+        "0000.0000,00000.0000\n3.35112e3,15112.3456\n3375.0000,15112.3456\n"
+        "9999.9999,99999.9999\n-3351.1234-15112.345\n"
+        + sentence("GPGGA,123519,0000.0000,S,00000.0000,W,1,08,0.9,545.4,M,46.9,M,,");
+    for (int i = 0; i < 300; ++i)
+        input += "3351.1234,15112.3456\n4807.0380,01131.0000\n";
+    for (const bool portable : {false, true}) {
+        const numbered_run heard = numbers_of(input, parse_gps_longlat::output_format::report, portable);
+        const std::vector<std::string> rows = lines_of(heard.report.substr(sizeof report_header - 1));
+        ASSERT_EQ(heard.rows.size(), rows.size());
+        EXPECT_EQ(rows[0], "-0.000000, 0.000000\n");
+        EXPECT_EQ(rows[3], "-100.666665, 1000.666665\n");
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const double latitude = std::strtod(rows[i].c_str(), nullptr);
+            const double longitude = std::strtod(rows[i].c_str() + rows[i].find(", ") + 2, nullptr);
+            EXPECT_EQ(heard.rows[i].latitude, latitude) << rows[i];
+            EXPECT_EQ(std::signbit(heard.rows[i].latitude), rows[i][0] == '-') << rows[i];
+            EXPECT_EQ(heard.rows[i].longitude, longitude) << rows[i];
+            EXPECT_EQ(std::signbit(heard.rows[i].longitude), rows[i][rows[i].find(", ") + 2] == '-') << rows[i];
+        }
     }
 }
 

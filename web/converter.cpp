@@ -2,13 +2,14 @@
 // program's (include/parse_gps_longlat/parse_gps_longlat.h), fed from the
 // worker's slices of the chosen file, writing the report and the warnings
 // back to it. On the way it hears of each warning, to count the input lines
-// they name and the kinds of them. It reads no row's text: the page's other
-// workers read the report itself, so that no rule of the conversion is
-// written twice.
+// they name and the kinds of them, and of each row's numbers (its position
+// as the report shows it, and a fix's time, altitude and speed), which it
+// hands to the worker for the track: the page's other workers plot and
+// measure those, and read no row's text.
 //
 // The worker gives the module its imports (read_input, write_report,
-// write_warnings), calls convert, and reads the summary through the summary_
-// functions.
+// write_warnings, write_numbers), calls convert, and reads the summary
+// through the summary_ functions.
 //
 // What the two streams promise, which this file relies on and checks:
 // - the report is handed on in chunks of whole rows: the header, then rows,
@@ -26,7 +27,10 @@
 // - the listener hears of a batch's rows after the writer has taken them,
 //   and the writer hands on at most one chunk within a batch (a chunk holds
 //   more rows than a batch), so when a chunk arrives every row of the chunks
-//   before it has been told of. Checked too (rows_told_late).
+//   before it has been told of. Checked too (rows_told_late). The rows'
+//   numbers are told just before the rows, and handed on before each chunk
+//   of the report: so when a chunk arrives, the numbers of every row of the
+//   chunks before it have arrived too.
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -41,14 +45,22 @@ extern "C" {
 // Fills buffer with up to capacity bytes of the file: how many, 0 at its
 // end, -1 when the file cannot be read.
 __attribute__((import_module("env"), import_name("read_input"))) int read_input(char* buffer, int capacity);
-// Take size bytes of the report, rows of them (the header is no row); 0
-// when they cannot be taken, which stops the conversion.
+// Starts the file again from its first byte, for a format that reads it
+// twice: 1, or 0 where it cannot.
+__attribute__((import_module("env"), import_name("rewind_input"))) int rewind_input();
+// Take size bytes of the report, rows of them (the header is no row), or
+// of another format's output (rows 0); 0 when they cannot be taken, which
+// stops the conversion.
 __attribute__((import_module("env"), import_name("write_report"))) int write_report(const char* data, int size,
                                                                                     int rows);
 // Take size bytes of the warnings, of which the first shown bytes belong to
 // the warnings the page shows (all of them until shown_warnings are done).
 __attribute__((import_module("env"), import_name("write_warnings"))) int write_warnings(const char* data, int size,
                                                                                         int shown);
+// Take the numbers of the next rows, numbers_a_row doubles each, and of
+// the fixes among them, numbers_a_fix each (see number_rows).
+__attribute__((import_module("env"), import_name("write_numbers"))) void
+write_numbers(const double* numbers, int rows, const double* fix_numbers, int fixes);
 }
 
 namespace {
@@ -59,6 +71,17 @@ constexpr std::uint64_t shown_warnings = 1000;
 // has and room for more; any further ones are counted together.
 constexpr int most_kinds = 16;
 constexpr std::size_t longest_kind = 63;
+
+// A row's numbers for the worker: latitude, longitude and what the row is,
+// 0 for a record's, 1 for a fix's, 2 for a fix's whose time has its date;
+// and for a fix, apart, its time, altitude and speed (NaN where absent).
+// Records, most rows of a large file, so take 24 bytes each, not 48.
+constexpr int numbers_a_row = 3;
+constexpr int numbers_a_fix = 3;
+// Rows whose numbers wait for the next chunk of the report: more than a
+// chunk holds (of rows of at least 19 bytes) and a batch more.
+constexpr int numbered_rows = 4096;
+static_assert(numbered_rows > output_block_size / 19 + 64, "a chunk's rows and a batch must fit");
 
 } // namespace
 
@@ -99,7 +122,40 @@ struct conversion {
     std::uint64_t shown_end;
     bool header_seen;
     std::uint64_t rows_told; // rows the listener has heard of
+    int numbered;            // rows whose numbers wait in numbers
+    int fixes_numbered;      // the fixes among them, in fix_numbers
+    double numbers[numbered_rows * numbers_a_row];
+    double fix_numbers[numbered_rows * numbers_a_fix];
 };
+
+// The numbers gathered, handed on.
+void hand_on_numbers(conversion* state)
+{
+    if (state->numbered > 0)
+        write_numbers(state->numbers, state->numbered, state->fix_numbers, state->fixes_numbered);
+    state->numbered = 0;
+    state->fixes_numbered = 0;
+}
+
+void number_rows(void* context, const row_numbers* rows, int count)
+{
+    auto* state = static_cast<conversion*>(context);
+    if (state->numbered + count > numbered_rows)
+        hand_on_numbers(state);
+    for (int i = 0; i < count; ++i) {
+        const row_numbers& row = rows[i];
+        double* out = state->numbers + numbers_a_row * state->numbered++;
+        out[0] = row.latitude;
+        out[1] = row.longitude;
+        out[2] = row.fix ? (row.dated ? 2 : 1) : 0;
+        if (row.fix) {
+            double* values = state->fix_numbers + numbers_a_fix * state->fixes_numbered++;
+            values[0] = row.time;
+            values[1] = row.altitude;
+            values[2] = row.speed;
+        }
+    }
+}
 
 std::ptrdiff_t read_slice(void* /* context */, char* buffer, std::size_t capacity)
 {
@@ -107,6 +163,11 @@ std::ptrdiff_t read_slice(void* /* context */, char* buffer, std::size_t capacit
     if (count < 0)
         errno = EIO;
     return count;
+}
+
+bool rewind_slices(void* /* context */)
+{
+    return rewind_input() != 0;
 }
 
 void rows_made(void* context, int count)
@@ -132,7 +193,16 @@ bool write_report_text(void* context, const char* data, std::size_t size)
     const std::uint64_t rows = state->header_seen ? lines : lines - 1;
     state->header_seen = true;
     summary->rows += rows; // the rows handed on so far
+    hand_on_numbers(state);
     return write_report(data, static_cast<int>(size), static_cast<int>(rows)) != 0;
+}
+
+// Another format's output, which is no rows of the report: handed on as
+// it comes, its points counted by the listener.
+bool write_document_text(void* context, const char* data, std::size_t size)
+{
+    static_cast<void>(context);
+    return write_report(data, static_cast<int>(size), 0) != 0;
 }
 
 void count_kind(conversion_summary* summary, const char* text, std::size_t length)
@@ -266,10 +336,18 @@ __attribute__((export_name("summary_other_kinds"))) double summary_other_kinds(c
     return static_cast<double>(s->other_kinds);
 }
 
-// Converts the whole file under the given name, as the program converts
-// input.txt, and tells how in summary.
-__attribute__((export_name("convert"))) void convert(const char* input_name, conversion_summary* summary)
+// Converts the whole file under the given name, as the program converts a
+// file of that name with --format format_name (and --north where
+// records_north), and tells how in summary: rows counts the report's rows,
+// or another format's points. False for a format the program does not
+// have.
+__attribute__((export_name("convert"))) int convert(const char* input_name, conversion_summary* summary,
+                                                    const char* format_name, int records_north)
 {
+    options chosen;
+    if (!format_named(format_name, &chosen.format))
+        return 0;
+    chosen.records_north = records_north != 0;
     *summary = conversion_summary();
     auto state = std::make_unique<conversion>();
     state->summary = summary;
@@ -279,17 +357,26 @@ __attribute__((export_name("convert"))) void convert(const char* input_name, con
     state->shown_end = UINT64_MAX;
     state->header_seen = false;
     state->rows_told = 0;
-    const listener told = {rows_made, warning_made, state.get()};
-    options chosen;
+    state->numbered = 0;
+    state->fixes_numbered = 0;
+    // The report's rows are checked and numbered for the track; another
+    // format is a download, handed on as it is written.
+    const bool report = chosen.format == output_format::report;
+    const listener told = {rows_made, warning_made, state.get(), report ? number_rows : nullptr};
     chosen.told = &told;
-    state->c = create_converter({write_report_text, state.get()}, {write_warning_text, state.get()}, chosen);
+    const byte_sink output = {report ? write_report_text : write_document_text, state.get()};
+    state->c = create_converter(output, {write_warning_text, state.get()}, chosen);
     begin_report(state->c);
-    const input_result read = convert_input(state->c, {read_slice, nullptr}, input_name);
+    const input_result read = convert_input(state->c, {read_slice, nullptr, rewind_slices}, input_name);
     finish_report(state->c);
+    hand_on_numbers(state.get());
     destroy_converter(state->c);
     summary->lines = read.lines;
+    if (!report)
+        summary->rows = state->rows_told;
     summary->read_failed = read.read_failed;
     summary->read_failure = read.failure;
+    return 1;
 }
 
 } // extern "C"

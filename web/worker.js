@@ -6,24 +6,39 @@
 // The module is the program's record path (web/converter.cpp). This worker
 // only feeds it the file in slices (decompressed first where the file is
 // gzip, see below) and gathers what it writes: the report, in parts of
-// 8 MiB, and the first rows and warnings to show. Each part, once whole,
-// goes to the page, whose track workers (track.js) read it for the plot,
-// the length and the downloads.
+// 8 MiB, the numbers of each row, and the first rows and warnings to show.
+// Each part, once kept, goes to the page with its rows' numbers, which the
+// page's track workers (track.js) plot and measure.
+//
+// A download in another format (CSV, GPX, GeoJSON, KML) is the same module
+// run again on the same file, in a worker of its own, with the program's
+// --format (and --north where chosen): its output is gathered as the
+// report's is, in Blobs or into the file chosen to save it in, and goes to
+// the page whole. It reads the file a slice at a time, as GeoJSON and KML
+// start it again from its first byte.
+//
+// A helper worker of this one's own reads the file a few slices ahead of
+// the module, and makes the report's parts into Blobs, while the module
+// converts; the module waits for a slice not yet read through
+// WebAssembly's promise integration (JSPI). A browser without it reads one
+// slice at a time here, the module waiting for each.
 //
 // The report's parts are Blobs, however large they grow, until the
 // browser can hold no more (Chromium keeps about 2 GiB of Blobs in memory
-// for a page whose Blobs it does not page to disk); each is read back at
-// its last byte once made, which fails when it could not be kept. Or, where
-// the page has a file to save the report in, the parts are written to it
-// and no Blob is kept: the module then waits for each write, through
-// WebAssembly's promise integration (JSPI).
+// for a page whose Blobs it does not page to disk). Whether the browser
+// kept a Blob shows only when it is read, so each part's last byte is read
+// back while the conversion goes on, a few parts behind it. Or, where the
+// page has a file to save the report in, the parts are written to it and
+// no Blob is kept: the module then waits for each write.
 /* exported conversion_worker */
 function conversion_worker() {
     'use strict';
-    // The file is read 4 MiB at a time and the report gathered into parts
-    // of 8 MiB: Chromium reads a File and fills a Blob through its browser
-    // process, and smaller pieces each cost a round trip there.
+    // The file is read 4 MiB at a time, four slices at once, and the report
+    // gathered into parts of 8 MiB: Chromium reads a File and fills a Blob
+    // through its browser process, and smaller pieces each cost a round
+    // trip there.
     const slice_size = 1 << 22;
+    const slices_ahead = 4;
     const part_size = 1 << 23;
     const shown_rows = 1000;
     const progress_every = 100; // milliseconds
@@ -31,24 +46,38 @@ function conversion_worker() {
     // has WebAssembly's promise integration (JSPI).
     const can_wait = typeof WebAssembly.Suspending === 'function' && typeof WebAssembly.promising === 'function';
 
+    // Buffers of the rows' numbers that the track's worker has read, and
+    // gave back for later parts' numbers: memory taken anew for each part
+    // costs more, page by page, than the copying into it.
+    const spent_numbers = [];
+
     // A conversion that fails after the file to save in was opened aborts
     // its writing, before the failure is said: the file is let go at once,
     // as it was, with no swap file of the part written left beside it and
     // nothing holding it.
     self.onmessage = async (event) => {
-        const { module, file, sink } = event.data;
+        if (event.data.kind === 'spent') {
+            spent_numbers.push(event.data.buffer);
+            return;
+        }
+        const { module, file, sink, format = 'report', north = false } = event.data;
         let writable = null;
         try {
             const started = performance.now();
             if (sink)
                 writable = await sink.createWritable();
-            await convert(module, file, writable, started);
+            await convert(module, file, writable, started, format, north);
         } catch (error) {
             if (writable !== null)
                 await writable.abort().catch(() => {}); // the first failure is the one to say
             self.postMessage({ kind: 'failed', message: String(error && error.message || error) });
         }
     };
+
+    // The module goes on while at most most_unchecked parts of the report
+    // are still being made into Blobs and checked (see helper), and else
+    // waits for the first of them, so that the parts' bytes held stay few.
+    const most_unchecked = 4;
 
     // A gzip file is decompressed by the browser's own DecompressionStream,
     // member after member as the program reads it (cat a.gz b.gz), and the
@@ -80,11 +109,114 @@ function conversion_worker() {
 
     // What a failed read of the file says. Firefox's FileReaderSync fails
     // on a file changed since it was chosen with an exception of its own that
-    // has no message, only its internal text, which is no message for a user.
+    // has no message, only its internal text, which is no message for a user;
+    // its slice().arrayBuffer() of a file cut shorter gives fewer bytes, or
+    // none, and no error at all (error is null then).
     function read_failure(error) {
         if ((error instanceof Error || error instanceof DOMException) && error.message)
             return error.message;
         return 'the file could not be read, as it may have changed since it was chosen';
+    }
+
+    // The conversion's helper, a worker of this worker's own, does what
+    // waits on the browser's other processes: it reads the file's slices,
+    // up to slices_ahead ahead of those the module has taken, and makes the
+    // report's parts into Blobs. The bytes of a read, and the answer to a
+    // Blob's reading back, come in only while the thread that asked is
+    // free, which this one is not while the module runs; and making a Blob
+    // copies its bytes.
+    function start_helper() {
+        const source = '(' + helper.toString() + ')(' + read_failure.toString() + ')';
+        const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
+        const started = new Worker(url);
+        URL.revokeObjectURL(url);
+        return started;
+    }
+
+    // Told { kind: 'read', file, slice_size, slices_ahead }, and then
+    // 'taken' for each slice taken, it posts the slices in order, each as
+    // its bytes' buffer or as the error its read gave. Told { kind: 'keep',
+    // index, bytes }, it posts { kind: 'kept', index, blob, buffer }: the
+    // part's Blob, or null where the browser would not keep it, and its
+    // bytes' buffer given back.
+    function helper(read_failure) {
+        'use strict';
+        let file = null;
+        let slice_size = 0;
+        let slices_ahead = 0;
+        let next = 0;
+        let asked = 0;
+        let taken = 0;
+        let posted = Promise.resolve();
+        const ask = () => {
+            while (next < file.size && asked - taken < slices_ahead) {
+                const start = next;
+                const end = Math.min(file.size, start + slice_size);
+                next = end;
+                ++asked;
+                // A slice shorter than asked for is a failure, not the file's
+                // end: Firefox gives fewer bytes, or none, and no error, for
+                // a slice of a file cut shorter since it was chosen.
+                const read = file.slice(start, end).arrayBuffer().then(
+                    (buffer) => (buffer.byteLength === end - start ? { kind: 'slice', buffer } : { kind: 'slice', error: read_failure(null) }),
+                    (error) => ({ kind: 'slice', error: read_failure(error) }));
+                posted = posted.then(() => read).then((got) => self.postMessage(got, got.buffer ? [got.buffer] : []));
+            }
+        };
+
+        // A Blob is made again where the browser did not keep it (reading it
+        // back fails then) while there is still hope that it will: Chromium
+        // keeps only about 520 MB of Blobs until it has measured the memory
+        // and disk it may use, in its first second or two, and about 2 GiB
+        // after.
+        const retry_every = 250; // milliseconds
+        const keep_trying = 5000;
+        async function kept_as_blob(bytes) {
+            const first_try = performance.now();
+            for (;;) {
+                const blob = new Blob([bytes], { type: 'text/csv' });
+                try {
+                    await blob.slice(blob.size - 1).arrayBuffer();
+                    return blob;
+                } catch {
+                    if (performance.now() - first_try > keep_trying)
+                        return null;
+                }
+                await new Promise((resolve) => setTimeout(resolve, retry_every));
+            }
+        }
+
+        self.onmessage = async (event) => {
+            const message = event.data;
+            if (message === 'taken') {
+                ++taken;
+                ask();
+            } else if (message.kind === 'read') {
+                ({ file, slice_size, slices_ahead } = message);
+                ask();
+            } else if (message.kind === 'keep') {
+                const blob = await kept_as_blob(message.bytes);
+                const buffer = message.bytes.buffer;
+                self.postMessage({ kind: 'kept', index: message.index, blob, buffer }, [buffer]);
+            }
+        };
+    }
+
+    // The same, one slice at a time, each read before the call returns.
+    function slices_read_in_turn(file, reader) {
+        let next = 0;
+        return () => {
+            if (next >= file.size)
+                return null;
+            const start = next;
+            next = Math.min(file.size, start + slice_size);
+            try {
+                const bytes = new Uint8Array(reader.readAsArrayBuffer(file.slice(start, next)));
+                return { bytes, error: bytes.length === next - start ? null : read_failure(null) };
+            } catch (error) {
+                return { bytes: null, error: read_failure(error) };
+            }
+        };
     }
 
     function starts_gzip(file, reader) {
@@ -202,8 +334,13 @@ function conversion_worker() {
 
     // The report goes to writable when there is one (which convert closes),
     // else into Blobs.
-    async function convert(module, file, writable, started) {
+    // The report, or the format's output, goes to writable when there is
+    // one (which convert closes), else into Blobs.
+    async function convert(module, file, writable, started, format, north) {
+        const exporting = format !== 'report';
+        const made = []; // the Blobs of a download
         const reader = new FileReaderSync();
+        const helper = can_wait && !exporting ? start_helper() : null;
         let instance = null;
         const memory = () => new Uint8Array(instance.exports.memory.buffer);
 
@@ -215,13 +352,26 @@ function conversion_worker() {
         // The report: the bytes gathered for the part being made, where it
         // starts in the report and which row is its first; the first rows
         // and warnings as bytes.
-        const gathered = new Uint8Array(part_size);
+        let gathered = new Uint8Array(part_size);
         let gathered_size = 0;
         let gathered_rows = 0;
         let part_start = 0;
         let part_first_row = 0;
         let part_count = 0;
         let stored_error = null; // the bytes of the report kept before the browser could keep no more
+        // The rows' numbers not yet sent with their part, numbers_a_row each,
+        // and those of the fixes among them, numbers_a_fix each (see
+        // web/converter.cpp). Each part's rows' numbers are gathered in a
+        // buffer of their own, which goes with the part as it is: room for
+        // the most rows a part holds (of at least 19 bytes each), and for
+        // the rows of the chunk that begins the next part.
+        const numbers_a_row = 3;
+        const numbers_a_fix = 3;
+        const numbers_room = numbers_a_row * (Math.ceil(part_size / 19) + (1 << 13));
+        let numbers = new Float64Array(numbers_room);
+        let numbered = 0;
+        let fix_numbers = new Float64Array(numbers_a_fix * (1 << 13));
+        let fixes_numbered = 0;
         let rows = 0;
         let rows_text = '';
         let rows_shown = 0;
@@ -240,46 +390,101 @@ function conversion_worker() {
             rows_text += decoder.decode(bytes.subarray(0, end));
         };
 
-        // The part gathered so far, closed. True when the part was kept,
-        // false when the browser could not keep it; a promise of that while
-        // it is written to a file.
+        // Parts made into Blobs and not yet known kept, in order; each goes
+        // to the page once it is, and the first that could not be kept
+        // stops the conversion.
+        const unchecked = [];
+        const hand_over = () => {
+            while (unchecked.length > 0 && unchecked[0].kept !== null) {
+                const { part, numbers: part_numbers, kept } = unchecked.shift();
+                if (stored_error !== null)
+                    continue;
+                if (kept)
+                    post_part(part, part_numbers);
+                else
+                    stored_error = part.start;
+            }
+        };
+        // A part kept goes to the page with its rows' numbers, or a
+        // download's part to the others.
+        const post_part = (part, part_numbers) => {
+            if (exporting) {
+                if (part.blob)
+                    made.push(part.blob);
+                return true;
+            }
+            const { rows: row_numbers, fixes } = part_numbers;
+            self.postMessage({ kind: 'part', part, numbers: row_numbers, fix_numbers: fixes }, [row_numbers.buffer, fixes.buffer]);
+            return true;
+        };
+        // Buffers of parts that a Blob or the file holds, which gather later
+        // parts.
+        const spare = [];
+
+        // The part gathered so far, closed. True when the part was kept or
+        // is being checked, false when the browser could not keep it; a
+        // promise of that while the module is to wait, for a write to the
+        // file or for the parts checked behind it.
         const close_part = () => {
             if (gathered_size === 0)
                 return true;
-            const bytes = gathered.slice(0, gathered_size);
+            const bytes = gathered.subarray(0, gathered_size);
+            gathered = new Uint8Array(spare.length > 0 ? spare.pop() : part_size);
             // rows_start: the report's header, which the first part begins
             // with, is no row. first_row: how many rows the parts before it
             // hold, for naming a row of it.
-            const part = { index: part_count, start: part_start, end: part_start + gathered_size,
-                           rows_start: part_start === 0 ? bytes.indexOf(10) + 1 : 0, first_row: part_first_row };
-            // The part's bytes go with it, given away once the Blob holds its
-            // own copy or the file has them, so that the track's worker reads
-            // the rows without a trip through the browser's Blob store, which
-            // would slow this worker's reading of the file.
-            const finish = () => {
-                self.postMessage({ kind: 'part', part, bytes }, [bytes.buffer]);
-                return true;
-            };
+            const part = { index: part_count, start: part_start, end: part_start + bytes.length,
+                           rows_start: part_start === 0 ? bytes.indexOf(10) + 1 : 0, first_row: part_first_row,
+                           rows: gathered_rows };
+            // The numbers of the part's rows go with it, which have all come
+            // by now: the converter hands them on before each chunk.
+            let part_fixes = 0;
+            for (let i = 2; i < numbers_a_row * gathered_rows; i += numbers_a_row)
+                part_fixes += numbers[i] > 0 ? 1 : 0;
+            const part_numbers = { rows: numbers.subarray(0, numbers_a_row * gathered_rows),
+                                   fixes: fix_numbers.slice(0, numbers_a_fix * part_fixes) };
+            fix_numbers.copyWithin(0, numbers_a_fix * part_fixes, numbers_a_fix * fixes_numbered);
+            fixes_numbered -= part_fixes;
+            const next_numbers = numbers.subarray(numbers_a_row * gathered_rows, numbers_a_row * numbered);
+            const spent = spent_numbers.length > 0 ? spent_numbers.pop() : null;
+            numbers = spent !== null && spent.byteLength >= 8 * numbers_room ? new Float64Array(spent)
+                : new Float64Array(Math.max(numbers_room, 2 * next_numbers.length));
+            numbers.set(next_numbers);
+            numbered -= gathered_rows;
             ++part_count;
-            part_start += gathered_size;
+            part_start += bytes.length;
             part_first_row += gathered_rows;
             gathered_size = 0;
             gathered_rows = 0;
-            if (writable !== null)
-                return writable.write(bytes).then(finish);
-            part.blob = new Blob([bytes], { type: 'text/csv' });
-            try {
-                reader.readAsArrayBuffer(part.blob.slice(part.blob.size - 1));
-            } catch {
-                stored_error = part.start;
-                return false;
+            if (writable !== null) {
+                return writable.write(bytes).then(() => {
+                    spare.push(bytes.buffer);
+                    return post_part(part, part_numbers);
+                });
             }
-            return finish();
+            if (helper === null) {
+                // Checked at once, as no check could end while the module runs.
+                part.blob = new Blob([bytes]);
+                try {
+                    reader.readAsArrayBuffer(part.blob.slice(part.blob.size - 1));
+                } catch {
+                    stored_error = part.start;
+                    return false;
+                }
+                return post_part(part, part_numbers);
+            }
+            const entry = { part, numbers: part_numbers, kept: null };
+            entry.checked = new Promise((resolve) => { entry.settle = resolve; });
+            unchecked.push(entry);
+            helper.postMessage({ kind: 'keep', index: part.index, bytes }, [bytes.buffer]);
+            if (unchecked.length > most_unchecked)
+                return unchecked[0].checked.then(() => stored_error === null);
+            return stored_error === null;
         };
 
         const take_report = (pointer, size, chunk_rows) => {
             const chunk = memory().subarray(pointer, pointer + size);
-            if (rows_shown <= shown_rows)
+            if (rows_shown <= shown_rows && !exporting)
                 take_rows(chunk);
             rows += chunk_rows;
             // Added after the part before it closes, if it does not fit.
@@ -293,7 +498,7 @@ function conversion_worker() {
                 return add();
             const closed = close_part();
             if (closed instanceof Promise)
-                return closed.then(add); // the module waits, its memory unchanged
+                return closed.then((kept) => (kept ? add() : 0)); // the module waits, its memory unchanged
             return closed ? add() : 0;
         };
 
@@ -309,53 +514,129 @@ function conversion_worker() {
             }
             return count;
         };
-        const read_file = (pointer, capacity) => {
-            if (slice_at === slice.length) {
-                if (read_error !== null || read === file.size)
-                    return read_error !== null ? -1 : 0;
-                try {
-                    slice = new Uint8Array(reader.readAsArrayBuffer(file.slice(read, read + slice_size)));
-                } catch (error) {
-                    read_error = read_failure(error);
-                    return -1;
-                }
-                slice_at = 0;
-                read += slice.length;
-                if (slice.length === 0)
-                    return 0;
-            }
-            return hand_on(pointer, capacity);
-        };
-        // A gzip file: the slice is a chunk of the decompressed bytes, and the
-        // module waits for the next one, which it finds in its memory as it
-        // was when it asked.
-        const gzip = can_wait && starts_gzip(file, reader);
-        const decompressed = gzip ? gzip_chunks(file, reader, (position) => { read = position; }) : null;
-        const read_gzip = (pointer, capacity) => {
+        // The module asks for bytes: those left of the slice, else the next
+        // slice's from next_slice (see slices_read_ahead), at once or, when
+        // it is still being read, as a promise, for which the module waits
+        // and then finds its memory as it was when it asked.
+        const read_from = (next_slice) => (pointer, capacity) => {
             if (slice_at < slice.length)
                 return hand_on(pointer, capacity);
             if (read_error !== null)
                 return -1;
-            return decompressed.next().then(({ value, done }) => {
-                if (done)
+            const take = (got) => {
+                if (got === null)
                     return 0;
-                slice = value;
+                if (got.error !== null) {
+                    read_error = got.error;
+                    return -1;
+                }
+                slice = got.bytes;
                 slice_at = 0;
+                if (!gzip)
+                    read += slice.length;
                 return hand_on(pointer, capacity);
-            }, (error) => {
-                read_error = read_failure(error);
-                return -1;
-            });
+            };
+            const got = next_slice();
+            return got instanceof Promise ? got.then(take) : take(got);
+        };
+        // The helper's messages: the file's slices, as they come, and the
+        // parts kept. Where it fails, no slice or Blob comes from it.
+        const arrived = [];
+        let waiting = null;
+        const arrive = (got) => {
+            if (waiting === null) {
+                arrived.push(got);
+            } else {
+                waiting(got);
+                waiting = null;
+            }
+        };
+        const on_kept = (index, blob, buffer) => {
+            const entry = unchecked.find((each) => each.part.index === index);
+            if (buffer)
+                spare.push(buffer);
+            entry.part.blob = blob;
+            entry.kept = blob !== null;
+            entry.settle();
+            hand_over();
+        };
+        if (helper !== null) {
+            helper.onmessage = (event) => {
+                const message = event.data;
+                if (message.kind === 'kept')
+                    on_kept(message.index, message.blob, message.buffer);
+                else
+                    arrive(message.buffer ? { bytes: new Uint8Array(message.buffer), error: null } : { bytes: null, error: message.error });
+            };
+            helper.onerror = (event) => {
+                arrive({ bytes: null, error: read_failure(new Error(event.message)) });
+                for (const entry of unchecked.filter((each) => each.kept === null))
+                    on_kept(entry.part.index, null, null);
+            };
+        }
+        // A gzip file: the slices are chunks of the decompressed bytes.
+        const gzip = can_wait && starts_gzip(file, reader);
+        let next_slice;
+        const read_gzip = () => {
+            const decompressed = gzip_chunks(file, reader, (position) => { read = position; });
+            return () => decompressed.next().then(({ value, done }) => (done ? null : { bytes: value, error: null }),
+                                                  (error) => ({ bytes: null, error: read_failure(error) }));
+        };
+        if (gzip) {
+            next_slice = read_gzip();
+        } else if (helper !== null) {
+            const count = Math.ceil(file.size / slice_size);
+            let taken = 0;
+            helper.postMessage({ kind: 'read', file, slice_size, slices_ahead });
+            next_slice = () => {
+                if (taken === count)
+                    return null;
+                ++taken;
+                helper.postMessage('taken');
+                return arrived.length > 0 ? arrived.shift() : new Promise((resolve) => { waiting = resolve; });
+            };
+        } else {
+            next_slice = slices_read_in_turn(file, reader);
+        }
+        const read_file = read_from(() => next_slice());
+        // For the formats that read the file twice: from its first byte
+        // again, decompressed anew (a download reads without the helper).
+        const rewind_input = () => {
+            if (helper !== null)
+                return 0;
+            read_error = null;
+            slice = new Uint8Array(0);
+            slice_at = 0;
+            read = 0;
+            next_slice = gzip ? read_gzip() : slices_read_in_turn(file, reader);
+            return 1;
         };
 
         const imports = {
             env: {
-                read_input: gzip ? new WebAssembly.Suspending(read_gzip) : read_file,
-                write_report: writable === null ? take_report : new WebAssembly.Suspending(async (pointer, size, chunk_rows) => take_report(pointer, size, chunk_rows)),
+                read_input: can_wait ? new WebAssembly.Suspending(read_file) : read_file,
+                rewind_input,
+                write_report: can_wait ? new WebAssembly.Suspending(take_report) : take_report,
                 write_warnings(pointer, size, shown) {
                     if (shown > 0)
                         warning_bytes.push(memory().slice(pointer, pointer + shown));
                     return 1;
+                },
+                write_numbers(pointer, count, fix_pointer, fixes) {
+                    // Into the buffer, grown where it has no room for them.
+                    const append = (buffer, used, from, size) => {
+                        if (used + size > buffer.length) {
+                            const grown = new Float64Array(Math.max(2 * buffer.length, used + size));
+                            grown.set(buffer.subarray(0, used));
+                            buffer = grown;
+                        }
+                        buffer.set(new Float64Array(instance.exports.memory.buffer, from, size), used);
+                        return buffer;
+                    };
+                    numbers = append(numbers, numbers_a_row * numbered, pointer, numbers_a_row * count);
+                    numbered += count;
+                    fix_numbers = append(fix_numbers, numbers_a_fix * fixes_numbered, fix_pointer, numbers_a_fix * fixes);
+                    fixes_numbered += fixes;
                 },
                 emscripten_notify_memory_growth() {},
             },
@@ -373,21 +654,38 @@ function conversion_worker() {
         const exports = instance.exports;
         exports._initialize();
 
-        const name = new TextEncoder().encode(file.name + '\0');
-        const name_pointer = exports.malloc(name.length);
-        memory().set(name, name_pointer);
+        // Zero-terminated texts in the module's memory.
+        const c_string = (text) => {
+            const bytes = new TextEncoder().encode(text + '\0');
+            const pointer = exports.malloc(bytes.length);
+            memory().set(bytes, pointer);
+            return pointer;
+        };
+        const name_pointer = c_string(file.name);
+        const format_pointer = c_string(format);
         const summary = exports.new_summary();
-        if (writable === null && !gzip)
-            exports.convert(name_pointer, summary);
-        else
-            await WebAssembly.promising(exports.convert)(name_pointer, summary);
-        const kept = stored_error === null && await close_part();
+        const run = can_wait ? WebAssembly.promising(exports.convert) : exports.convert;
+        if (await run(name_pointer, summary, format_pointer, north ? 1 : 0) === 0)
+            throw new Error('no format ' + format);
+        const kept = stored_error === null && await close_part() && await Promise.all(unchecked.map((entry) => entry.checked))
+            && stored_error === null;
+        if (helper !== null)
+            helper.terminate();
         if (writable !== null)
             await writable.close();
 
         const text_of = (pointer, length) => decoder.decode(memory().subarray(pointer, pointer + length));
         // A zero-terminated text of the module's, or null for a null pointer.
         const c_text = (pointer) => (pointer === 0 ? null : text_of(pointer, memory().indexOf(0, pointer) - pointer));
+        const read_failed = exports.summary_read_failed(summary) === 0 ? null
+            : read_error || c_text(exports.summary_read_failure(summary)) || 'the file could not be read';
+        if (exporting) {
+            if (!kept)
+                throw new Error('larger than this browser can keep');
+            self.postMessage({ kind: 'exported', format, count: exports.summary_rows(summary), size: part_start,
+                               in_file: writable !== null, blobs: made, read_error: read_failed });
+            return;
+        }
         const kinds = [];
         for (let kind = 0; kind < exports.summary_kind_count(summary); ++kind) {
             kinds.push({ text: text_of(exports.summary_kind_text(summary, kind), exports.summary_kind_length(summary, kind)),
@@ -406,8 +704,7 @@ function conversion_worker() {
             shown_warnings: exports.summary_shown_warnings(summary),
             warned_lines: exports.summary_warned_lines(summary),
             kinds,
-            read_error: exports.summary_read_failed(summary) === 0 ? null
-                : read_error || c_text(exports.summary_read_failure(summary)) || 'the file could not be read',
+            read_error: read_failed,
             broken: broken === 0 ? null : text_of(broken, memory().indexOf(0, broken) - broken),
             // Where the report could not be kept: how many bytes were.
             too_large: kept ? null : stored_error,
@@ -419,6 +716,7 @@ function conversion_worker() {
         };
         exports.delete_summary(summary);
         exports.free(name_pointer);
+        exports.free(format_pointer);
         self.postMessage(result);
     }
 }

@@ -50,6 +50,25 @@ struct byte_sink {
     void* context;
 };
 
+// A row's numbers, for a caller that plots or measures the rows without
+// reading their text back. The latitude and longitude are the doubles
+// nearest the six-decimal values the report shows (-0.0 for its
+// "-0.000000"). A fix's time, altitude and speed are those the CSV writes;
+// NaN where the fix has none, and for a record's row, which has none of
+// them.
+struct row_numbers {
+    double latitude;
+    double longitude;
+    bool fix;   // a row of sentences; else of a fixed-column record
+    bool dated; // the time has its date
+    // Milliseconds since 1970-01-01T00:00:00Z where dated, else since the
+    // day's midnight (a time of day alone); a leap second's 60 counts as
+    // the next second.
+    double time;
+    double altitude; // metres
+    double speed;    // metres per second
+};
+
 // Told of the rows and the warnings as they are written, for a caller that
 // follows the conversion (the web page counts and plots with it).
 struct listener {
@@ -60,6 +79,10 @@ struct listener {
     // after "<name>:<line>: ".
     void (*warning_made)(void* context, std::uint64_t line_number, const char* text, std::size_t length);
     void* context;
+    // Where not null, the numbers of the rows just written, in their order,
+    // just before rows_made is told of them; a fix's values are then read
+    // in every format, the report's too, which writes the same bytes.
+    void (*rows_numbered)(void* context, const row_numbers* rows, int count) = nullptr;
 };
 
 // What the converter writes:

@@ -260,6 +260,18 @@ calendar_date next_day(calendar_date date)
     return {date.year + 1, 1, 1};
 }
 
+// The proleptic Gregorian calendar counted in eras of 400 years, each of
+// 146,097 days, its years starting in March so that a leap day comes last.
+std::int64_t days_since_1970(calendar_date date)
+{
+    const std::int64_t year = date.year - (date.month <= 2 ? 1 : 0);
+    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+    const std::int64_t year_of_era = year - era * 400;
+    const std::int64_t day_of_year = (153 * (date.month + (date.month > 2 ? -3 : 9)) + 2) / 5 + date.day - 1;
+    const std::int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+    return era * 146097 + day_of_era - 719468;
+}
+
 bool date_of_fix(const fix_values& values, carried_date* carried, calendar_date* date)
 {
     if (values.has_date) {

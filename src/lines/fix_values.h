@@ -69,6 +69,9 @@ bool read_zda_date(const sentence_zda& zda, calendar_date* date);
 
 calendar_date next_day(calendar_date date);
 
+// Days from 1970-01-01 to the date, negative before it.
+std::int64_t days_since_1970(calendar_date date);
+
 // The last date seen in an input, and the time of day of the sentence that
 // gave it (or of the last fix it dated).
 struct carried_date {

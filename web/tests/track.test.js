@@ -76,10 +76,11 @@ test('GPX and GeoJSON downloads: ogrinfo reads the plotted rows, xmllint finds t
     assert.strictEqual(line.features, 1);
     assert.match(line.text, /Geometry: Line String/);
     assert.deepStrictEqual(line.coordinates, plotted.map(([latitude, longitude]) => [longitude, latitude]));
-    assert.deepStrictEqual(JSON.parse(geojson.bytes).features[0].properties, { name: 'harbour walk' });
+    // The track is named after the file, as the program names it.
+    assert.deepStrictEqual(JSON.parse(geojson.bytes).features[0].properties, { name: 'harbour walk.log' });
     // Six decimals, as the report has them.
-    assert.match(geojson.bytes.toString(), /\n\[151\.\d{6},-33\.\d{6}\],\n/);
-    assert.match(gpx.bytes.toString(), /<trkpt lat="-33\.\d{6}" lon="151\.\d{6}"\/>/);
+    assert.match(geojson.bytes.toString(), /,\[151\.\d{6},-33\.\d{6}\],/);
+    assert.match(gpx.bytes.toString(), /<trkpt lat="-33\.\d{6}" lon="151\.\d{6}"><\/trkpt>/);
 
     // One position: a Point in GeoJSON, one trkpt in a valid GPX.
     const one = scratch_file('one.txt', Buffer.from('lat,lon\n3351.1234,15112.3456\n'));
@@ -111,48 +112,45 @@ test('GPX and GeoJSON downloads: ogrinfo reads the plotted rows, xmllint finds t
     await page.close();
 });
 
-// The track's worker reads the rows back as the converter writes them,
-// "<latitude>, <longitude>\n" with six decimals each. Rows of another form,
-// as bytes read back wrong would hold, end the reading with a message that
-// names the first of them: never a wait for ever, nor a position made of
-// them. Here the rows handed to the track's worker are replaced.
-test('rows not as the converter writes them: the track is said to be unreadable, and nothing is drawn', async () => {
+// The track's worker takes each part's rows' numbers as the converter
+// gives them, three a row, and three for each fix among them. Numbers that
+// are not those of the part's rows end the reading with a message that
+// names the part: never a wait for ever, nor a position made of them.
+// Positions at the edges of the Earth's ranges are plotted, and one past
+// them is left out. Here the rows' numbers handed to the track's worker are
+// replaced.
+test('numbers not those of the part\'s rows: the track is said to be unreadable, and nothing is drawn', async () => {
     const page = await open_page(browser, page_url(), {
         init: () => {
             const post = Worker.prototype.postMessage;
             Worker.prototype.postMessage = function (message, transfer) {
-                if (message && message.kind === 'part' && typeof window.rows_instead === 'string') {
-                    const bytes = new TextEncoder().encode('latitude, longitude\n' + window.rows_instead);
-                    return post.call(this, { ...message, bytes }, [bytes.buffer]);
+                if (message && message.kind === 'part' && Array.isArray(window.numbers_instead)) {
+                    const numbers = Float64Array.from(window.numbers_instead);
+                    return post.call(this, { ...message, numbers }, [numbers.buffer]);
                 }
                 return post.call(this, message, transfer);
             };
         },
     });
     const file = scratch_file('two.txt', Buffer.from(record(-33.852057, 151.20576) + record(48.1173, 11.516667)));
-    const first = '-33.852057, 151.205760\n';
-    const unreadable = (row, text) => 'The track could not be read: row ' + row + ' of the report, "' + text
-        + '", is not a position as the converter writes it.';
+    const row = (latitude, longitude, kind = 0) => [latitude, longitude, kind];
     const cases = [
-        // The rows, and what the page says.
-        [first + '48.117300 11.516667\n', unreadable(2, '48.117300 11.516667')], // no comma
-        [first + '48.117300, 11.516667', unreadable(2, '48.117300, 11.516667')], // no newline at the end
-        ['-33.85\n48.117300, 11.516667\n', unreadable(1, '-33.85')], // a newline before the comma
-        ['-33.85x057, 151.205760\n', unreadable(1, '-33.85x057, 151.205760')], // a letter
-        [first + '48.1173, 11.516667\n', unreadable(2, '48.1173, 11.516667')], // four decimals
-        [first + '48.117300,11.516667\n', unreadable(2, '48.117300,11.516667')], // no space
-        // At the edges of the ranges, rows of the right form are read as
-        // they are.
-        ['-0.000001, -180.000000\n90.000000, 0.000000\n', 'two.txt converted: 2 records.'],
+        // The numbers, and what the page says.
+        [row(-33.852057, 151.20576), 'The track could not be read: part 1 of the report came with 3 numbers for its 2 rows.'],
+        [[...row(-33.852057, 151.20576), ...row(48.1173, 11.516667), 0], 'The track could not be read: part 1 of the report came with 7 numbers for its 2 rows.'],
+        // A fix among the rows, whose time, altitude and speed are not there.
+        [[...row(-33.852057, 151.20576, 1), ...row(48.1173, 11.516667)], 'The track could not be read: part 1 of the report came with 0 numbers for its 1 fix.'],
+        [[...row(90.000001, 0), ...row(48.1173, 11.516667)], 'two.txt converted: 2 records, of which 1 left out of the track.'],
+        [[...row(-0.000001, -180), ...row(90, 0)], 'two.txt converted: 2 records.'],
     ];
-    for (const [rows, expected] of cases) {
-        await page.evaluate((rows) => { window.rows_instead = rows; }, rows);
+    for (const [numbers, expected] of cases) {
+        await page.evaluate((numbers) => { window.numbers_instead = numbers; }, numbers);
         await page.setInputFiles('#file-input', file);
         await page.waitForFunction(() => /could not|converted/.test(document.getElementById('status').textContent),
                                    null, { timeout: 10000 });
-        assert.strictEqual(await page.textContent('#status'), expected, JSON.stringify(rows));
-        assert.strictEqual(await page.isHidden('#results'), !expected.endsWith('converted: 2 records.'), JSON.stringify(rows));
-        assert.ok(await page.isHidden('#progress-area'), JSON.stringify(rows));
+        assert.strictEqual(await page.textContent('#status'), expected, JSON.stringify(numbers));
+        assert.strictEqual(await page.isHidden('#results'), !/converted/.test(expected), JSON.stringify(numbers));
+        assert.ok(await page.isHidden('#progress-area'), JSON.stringify(numbers));
     }
     assert.deepStrictEqual(await summary_of(page).then((facts) => [facts['First'], facts['Last']]),
                            ['0.000001° S, 180.000000° W', '90.000000° N, 0.000000° E']);
