@@ -1,8 +1,10 @@
 // The page: takes the chosen file, has a worker convert it (worker.js) and
-// others read the report back for the track (track.js), and shows the
-// result: a summary, the track as a plot to zoom and pan, where on Earth it
-// lies, the warnings, the first rows, and the downloads. Plain script, no
-// modules: a page opened straight from disk may load nothing else.
+// others keep and measure the track from the rows' numbers (track.js), and
+// shows the result: a summary, the track as a plot to zoom and pan, where
+// on Earth it lies, the warnings, the first rows, and the downloads, each
+// the program's own output for the same file and options, made by the
+// converter run again. Plain script, no modules: a page opened straight
+// from disk may load nothing else.
 (function () {
     'use strict';
     const element = (id) => document.getElementById(id);
@@ -56,7 +58,7 @@
 
     function stop_job() {
         if (job !== null) {
-            for (const worker of [job.converter, job.track, ...job.measurers])
+            for (const worker of [job.converter, job.track, ...job.measurers, ...Object.values(job.exporters)])
                 if (worker !== null)
                     worker.terminate();
             job.converter = null;
@@ -67,6 +69,7 @@
     // A conversion: the worker that converts, the worker that keeps the
     // track, and those that measure its length, part by part.
     function convert(file, sink = null) {
+        const north = element('records-north').checked;
         if (converter === null) {
             waiting = { file, sink };
             say('Loading the converter… ' + file.name + ' will be converted as soon as it is ready.');
@@ -87,8 +90,8 @@
         progress_area.hidden = false;
         const measurers = [];
         const current = {
-            file, sink, converter: start_worker(conversion_source), track: start_worker(track_source), measurers,
-            parts: [], lengths: [], measured: 0, result: null, summary: null, exports: {}, last_spoken: 0,
+            file, sink, north, converter: start_worker(conversion_source), track: start_worker(track_source), measurers,
+            parts: [], lengths: [], measured: 0, result: null, summary: null, exports: {}, exporters: {}, last_spoken: 0,
         };
         job = current;
         const fail = (message) => fail_job(current, 'The conversion failed: ' + message);
@@ -150,10 +153,8 @@
                     // Another file may have been chosen meanwhile.
                     if (job !== current)
                         return;
-                    for (const part of current.parts) {
+                    for (const part of current.parts)
                         part.blob = saved.slice(part.start, part.end);
-                        current.track.postMessage({ kind: 'blob', index: part.index, blob: part.blob });
-                    }
                 }
                 current.track.postMessage({ kind: 'end' });
             } else {
@@ -163,7 +164,7 @@
         current.converter.onerror = (event) => fail(event.message);
         current.track.onmessage = (event) => on_track_message(current, event.data);
         current.track.onerror = (event) => fail(event.message);
-        current.converter.postMessage({ module: converter, file, sink });
+        current.converter.postMessage({ module: converter, file, sink, north });
     }
 
     // A conversion that cannot go on: its workers are stopped, and it is no
@@ -199,16 +200,10 @@
                 current.converter.postMessage({ kind: 'spent', buffer: message.buffer }, [message.buffer]);
         } else if (message.kind === 'view') {
             plot_view_arrived(message);
-        } else if (message.kind === 'exported') {
-            export_done(current, message);
-        } else if (message.kind === 'export_progress') {
-            element(message.format + '-note').textContent = 'Writing… ' + Math.floor(message.share * 100) + '%';
         } else if (message.kind === 'failed') {
             // A view that could not be read leaves the plot as it was; a
             // part that could not be kept leaves no track to show.
-            if (message.task === 'export')
-                export_failed(message);
-            else if (message.task === 'view')
+            if (message.task === 'view')
                 say('The track could not be read: ' + message.message);
             else
                 fail_job(current, 'The track could not be read: ' + message.message + '.');
@@ -402,9 +397,10 @@
         }
         first_warnings.hidden = first_warnings.childElementCount === 0;
 
-        // A file that is not positions is not drawn as a track, nor exported.
-        for (const format of ['gpx', 'geojson']) {
-            element(format).hidden = !positions;
+        // A file that is not positions is not drawn as a track, nor exported
+        // as one; its CSV has the report's rows.
+        for (const format of downloads) {
+            element(format).hidden = !positions && format !== 'csv';
             element(format).disabled = false;
             element(format + '-note').textContent = '';
         }
@@ -462,12 +458,20 @@
             : 'All ' + number.format(lines.length) + ' rows.';
     }
 
-    // The downloads of the track, made by the track's worker when asked.
+    // The downloads beside the report: the program's --format output for
+    // the same file and options, made by the converter run again on the
+    // file, in a worker of its own, when asked. The CSV is named apart
+    // from the report, which is a .csv too.
+    const downloads = ['csv', 'gpx', 'geojson', 'kml'];
+    const download_types = { csv: 'text/csv', gpx: 'application/gpx+xml', geojson: 'application/geo+json',
+                             kml: 'application/vnd.google-earth.kml+xml' };
+    const download_name = (current, format) => base_name(current.result.name) + (format === 'csv' ? '.track.csv' : '.' + format);
+
     function export_track(format) {
         const current = job;
         if (current === null || current.summary === null)
             return;
-        const name = base_name(current.result.name) + '.' + format;
+        const name = download_name(current, format);
         const ready = current.exports[format];
         if (ready) {
             save_blob(ready, name);
@@ -475,6 +479,7 @@
         }
         // One at a time: the button waits while its download is made.
         const button = element(format);
+        const note = element(format + '-note');
         button.disabled = true;
         const ask = async () => {
             let sink = null;
@@ -485,29 +490,51 @@
                 if (job !== current)
                     return;
             }
-            element(format + '-note').textContent = 'Writing…';
-            current.track.postMessage({ kind: 'export', format, name: base_name(current.result.name), sink });
+            note.textContent = 'Writing…';
+            const worker = start_worker(conversion_source);
+            current.exporters[format] = worker;
+            const finish = () => {
+                worker.terminate();
+                delete current.exporters[format];
+                button.disabled = false;
+            };
+            worker.onmessage = (event) => {
+                const message = event.data;
+                if (job !== current)
+                    return;
+                if (message.kind === 'progress') {
+                    note.textContent = 'Writing… ' + Math.floor((message.size === 0 ? 1 : message.read / message.size) * 100) + '%';
+                } else if (message.kind === 'exported') {
+                    finish();
+                    export_done(current, message);
+                } else if (message.kind === 'failed') {
+                    finish();
+                    note.textContent = 'Could not be made: ' + message.message + '.';
+                }
+            };
+            worker.onerror = (event) => {
+                finish();
+                note.textContent = 'Could not be made: ' + event.message + '.';
+            };
+            worker.postMessage({ module: converter, file: current.file, sink, format, north: current.north });
         };
         ask().catch((error) => {
             button.disabled = false;
-            element(format + '-note').textContent = 'Not written: ' + error.message;
+            note.textContent = 'Not written: ' + error.message;
         });
     }
 
     function export_done(current, message) {
-        element(message.format).disabled = false;
-        const note = element(message.format + '-note');
-        note.textContent = plural(message.count, 'position', 'positions') + ', '
-            + number.format(message.size) + ' bytes' + (message.in_file ? ', written.' : '.');
-        if (message.blob) {
-            current.exports[message.format] = message.blob;
-            save_blob(message.blob, base_name(current.result.name) + '.' + message.format);
+        const what = message.format === 'csv' ? plural(message.count, 'row', 'rows')
+            : plural(message.count, 'position', 'positions');
+        element(message.format + '-note').textContent = what + ', ' + number.format(message.size) + ' bytes'
+            + (message.in_file ? ', written' : '')
+            + (message.read_error !== null ? ', but the file could not be read again: ' + message.read_error : '') + '.';
+        if (!message.in_file) {
+            const blob = new Blob(message.blobs, { type: download_types[message.format] });
+            current.exports[message.format] = blob;
+            save_blob(blob, download_name(current, message.format));
         }
-    }
-
-    function export_failed(message) {
-        element(message.format).disabled = false;
-        element(message.format + '-note').textContent = 'Could not be made: ' + message.message + '.';
     }
 
     function save_blob(blob, name) {
@@ -980,8 +1007,14 @@
         job = null;
         say('Cancelled.');
     });
-    element('gpx').addEventListener('click', () => export_track('gpx'));
-    element('geojson').addEventListener('click', () => export_track('geojson'));
+    for (const format of downloads)
+        element(format).addEventListener('click', () => export_track(format));
+    // The records' hemisphere changes every row of theirs: the file shown
+    // is converted again.
+    element('records-north').addEventListener('change', () => {
+        if (job !== null && job.file)
+            chosen(job.file);
+    });
 
     load_converter().then((module) => {
         converter = module;

@@ -170,6 +170,14 @@ function run_native(file) {
     return { stdout: run.stdout, stderr: run.stderr.toString(), status: run.status };
 }
 
+// The native program's output for the file under its own name, run in its
+// folder with the given options (--format F, --north), as the page's
+// downloads must be: { stdout, stderr, status }.
+function run_native_named(file, options = []) {
+    const run = spawnSync(native_program, [...options, path.basename(file)], { cwd: path.dirname(file), maxBuffer: 1 << 30 });
+    return { stdout: run.stdout, stderr: run.stderr.toString(), status: run.status };
+}
+
 // The page's folder served over HTTP on a port of the loopback, as a plain
 // static server serves it: { url, close }.
 async function serve_page(folder = page_folder) {
@@ -219,4 +227,4 @@ function scratch_file(name, bytes) {
 
 module.exports = { root, page_folder, native_program, engine, chromium_path, firefox_path, browser_arguments, launch, open_page, page_url, convert, download, download_report, report_rows, record,
                    sentence, sentence_position,
-                   ogrinfo, gpx_schema, geod_steps, run_native, scratch_file, save_into_origin_storage, saved_file, serve_page };
+                   ogrinfo, gpx_schema, geod_steps, run_native, run_native_named, scratch_file, save_into_origin_storage, saved_file, serve_page };

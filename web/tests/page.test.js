@@ -453,7 +453,8 @@ test('the controls and scrolling areas have names, and the keyboard reaches them
     // report is a download).
     const saving = { chromium: true, firefox: false }[engine];
     assert.strictEqual(await page.isVisible('#save-to-file'), saving);
-    const order = ['sample', ...(saving ? ['save-to-file'] : []), 'plot', 'fit', 'download', 'gpx', 'geojson', 'warnings', 'table-area'];
+    const order = ['sample', 'records-north', ...(saving ? ['save-to-file'] : []), 'plot', 'fit', 'download', 'csv', 'gpx', 'geojson', 'kml',
+                   'warnings', 'table-area'];
     await page.focus('#file-input');
     const reached = [];
     for (let i = 0; i < order.length; ++i) {
@@ -756,18 +757,12 @@ test('a conversion or an export that fails lets go of the file it was writing', 
                 const module = await WebAssembly.compile(new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0]));
                 worker.postMessage({ module, file: new File(['3351.1234,15112.3456\n'], 'input.txt'), sink });
             } else {
-                // A saved report changed since the track was read from it:
-                // the GPX cannot read its part back.
-                const rows = 'latitude, longitude\n-33.852057, 151.205760\n';
-                const report = await file_with('report.csv', rows);
-                const blob = await report.getFile();
-                await file_with('report.csv', 'changed\n');
-                worker = start('(' + track_worker.toString() + ')(' + geographiclib_geodesic.toString() + ')');
-                const bytes = new TextEncoder().encode(rows);
-                const part = { index: 0, start: 0, end: bytes.length, rows_start: 20, first_row: 0, rows: 1, blob };
-                worker.postMessage({ kind: 'part', part, numbers: new Float64Array([-33.852057, 151.20576, NaN, NaN, NaN, 0]) });
-                worker.postMessage({ kind: 'end' });
-                worker.postMessage({ kind: 'export', format: 'gpx', name: 'report', sink });
+                // A download in a format the converter does not have: it
+                // fails with its file open.
+                worker = start('(' + conversion_worker.toString() + ')()');
+                const text = atob(converter_wasm);
+                const module = await WebAssembly.compile(Uint8Array.from(text, (c) => c.charCodeAt(0)));
+                worker.postMessage({ module, file: new File(['3351.1234,15112.3456\n'], 'input.txt'), sink, format: 'xml' });
             }
             const message = await new Promise((resolve) => worker.addEventListener('message', (event) => {
                 if (event.data.kind === 'failed')
