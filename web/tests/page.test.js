@@ -745,7 +745,7 @@ test('a conversion or an export that fails lets go of the file it was writing', 
             if (kind === 'conversion') {
                 // A module that cannot be run: the conversion fails with the
                 // file open.
-                worker = start('(' + conversion_worker.toString() + ')()');
+                worker = start('(' + conversion_worker.toString() + ')(' + kept_in_blob.toString() + ')');
                 const module = await WebAssembly.compile(new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0]));
                 worker.postMessage({ module, file: new File(['3351.1234,15112.3456\n'], 'input.txt'), sink });
             } else {
@@ -755,7 +755,8 @@ test('a conversion or an export that fails lets go of the file it was writing', 
                 const report = await file_with('report.csv', rows);
                 const blob = await report.getFile();
                 await file_with('report.csv', 'changed\n');
-                worker = start('(' + track_worker.toString() + ')(' + geographiclib_geodesic.toString() + ')');
+                worker = start('(' + track_worker.toString() + ')(' + geographiclib_geodesic.toString() + ', '
+                               + kept_in_blob.toString() + ')');
                 const bytes = new TextEncoder().encode(rows);
                 const part = { index: 0, start: 0, end: bytes.length, rows_start: 20, first_row: 0, rows: 1, blob };
                 worker.postMessage({ kind: 'part', part, numbers: new Float64Array([-33.852057, 151.20576, NaN, NaN, NaN, 0]) });
