@@ -45,8 +45,12 @@ extern "C" {
 // Fills buffer with up to capacity bytes of the file: how many, 0 at its
 // end, -1 when the file cannot be read.
 __attribute__((import_module("env"), import_name("read_input"))) int read_input(char* buffer, int capacity);
-// Take size bytes of the report, rows of them (the header is no row); 0
-// when they cannot be taken, which stops the conversion.
+// Starts the file again from its first byte, for a format that reads it
+// twice: 1, or 0 where it cannot.
+__attribute__((import_module("env"), import_name("rewind_input"))) int rewind_input();
+// Take size bytes of the report, rows of them (the header is no row), or
+// of another format's output (rows 0); 0 when they cannot be taken, which
+// stops the conversion.
 __attribute__((import_module("env"), import_name("write_report"))) int write_report(const char* data, int size,
                                                                                     int rows);
 // Take size bytes of the warnings, of which the first shown bytes belong to
@@ -152,6 +156,11 @@ std::ptrdiff_t read_slice(void* /* context */, char* buffer, std::size_t capacit
     return count;
 }
 
+bool rewind_slices(void* /* context */)
+{
+    return rewind_input() != 0;
+}
+
 void rows_made(void* context, int count)
 {
     static_cast<conversion*>(context)->rows_told += static_cast<std::uint64_t>(count);
@@ -177,6 +186,14 @@ bool write_report_text(void* context, const char* data, std::size_t size)
     summary->rows += rows; // the rows handed on so far
     hand_on_numbers(state);
     return write_report(data, static_cast<int>(size), static_cast<int>(rows)) != 0;
+}
+
+// Another format's output, which is no rows of the report: handed on as
+// it comes, its points counted by the listener.
+bool write_document_text(void* context, const char* data, std::size_t size)
+{
+    static_cast<void>(context);
+    return write_report(data, static_cast<int>(size), 0) != 0;
 }
 
 void count_kind(conversion_summary* summary, const char* text, std::size_t length)
@@ -310,10 +327,18 @@ __attribute__((export_name("summary_other_kinds"))) double summary_other_kinds(c
     return static_cast<double>(s->other_kinds);
 }
 
-// Converts the whole file under the given name, as the program converts
-// input.txt, and tells how in summary.
-__attribute__((export_name("convert"))) void convert(const char* input_name, conversion_summary* summary)
+// Converts the whole file under the given name, as the program converts a
+// file of that name with --format format_name (and --north where
+// records_north), and tells how in summary: rows counts the report's rows,
+// or another format's points. False for a format the program does not
+// have.
+__attribute__((export_name("convert"))) int convert(const char* input_name, conversion_summary* summary,
+                                                    const char* format_name, int records_north)
 {
+    options chosen;
+    if (!format_named(format_name, &chosen.format))
+        return 0;
+    chosen.records_north = records_north != 0;
     *summary = conversion_summary();
     auto state = std::make_unique<conversion>();
     state->summary = summary;
@@ -324,18 +349,24 @@ __attribute__((export_name("convert"))) void convert(const char* input_name, con
     state->header_seen = false;
     state->rows_told = 0;
     state->numbered = 0;
-    const listener told = {rows_made, warning_made, state.get(), number_rows};
-    options chosen;
+    // The report's rows are checked and numbered for the track; another
+    // format is a download, handed on as it is written.
+    const bool report = chosen.format == output_format::report;
+    const listener told = {rows_made, warning_made, state.get(), report ? number_rows : nullptr};
     chosen.told = &told;
-    state->c = create_converter({write_report_text, state.get()}, {write_warning_text, state.get()}, chosen);
+    const byte_sink output = {report ? write_report_text : write_document_text, state.get()};
+    state->c = create_converter(output, {write_warning_text, state.get()}, chosen);
     begin_report(state->c);
-    const input_result read = convert_input(state->c, {read_slice, nullptr}, input_name);
+    const input_result read = convert_input(state->c, {read_slice, nullptr, rewind_slices}, input_name);
     finish_report(state->c);
     hand_on_numbers(state.get());
     destroy_converter(state->c);
     summary->lines = read.lines;
+    if (!report)
+        summary->rows = state->rows_told;
     summary->read_failed = read.read_failed;
     summary->read_failure = read.failure;
+    return 1;
 }
 
 } // extern "C"

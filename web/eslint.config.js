@@ -13,6 +13,20 @@ const page_names = {
     track_worker: 'readonly',
     kept_in_blob: 'readonly',
 };
+// What drawing.js defines, for the scripts that draw, and profile.js.
+const drawing_names = {
+    svg: 'readonly',
+    text_width: 'readonly',
+    round_step: 'readonly',
+    step_marks: 'readonly',
+    wrapped_longitude: 'readonly',
+    degree_label: 'readonly',
+};
+const profile_names = {
+    time_text: 'readonly',
+    duration_text: 'readonly',
+    track_profiles: 'readonly',
+};
 
 module.exports = [
     { ignores: ['node_modules/'] },
@@ -21,14 +35,18 @@ module.exports = [
         // The page: plain scripts loaded in order by index.html. worker.js
         // and track.js each define the function a worker runs from its text,
         // blob.js one that those workers are given.
-        files: ['page.js', 'blob.js', 'worker.js', 'track.js'],
+        files: ['page.js', 'drawing.js', 'profile.js', 'blob.js', 'worker.js', 'track.js'],
         languageOptions: { sourceType: 'script', globals: { ...globals.browser, ...globals.worker } },
     },
     {
         // page.js uses what the scripts before it define, those made by the
-        // build (tools/) among them.
+        // build (tools/) among them; profile.js what drawing.js does.
         files: ['page.js'],
-        languageOptions: { globals: { ...page_names } },
+        languageOptions: { globals: { ...page_names, ...drawing_names, ...profile_names } },
+    },
+    {
+        files: ['profile.js'],
+        languageOptions: { globals: { ...drawing_names } },
     },
     {
         files: ['tools/**/*.js', 'tests/**/*.js', 'eslint.config.js'],
@@ -37,6 +55,6 @@ module.exports = [
     {
         // Page code that the tests run inside the browser.
         files: ['tests/**/*.js'],
-        languageOptions: { globals: { ...globals.browser, ...page_names } },
+        languageOptions: { globals: { ...globals.browser, ...page_names, ...drawing_names, ...profile_names } },
     },
 ];

@@ -1,8 +1,10 @@
 // The page: takes the chosen file, has a worker convert it (worker.js) and
-// others read the report back for the track (track.js), and shows the
-// result: a summary, the track as a plot to zoom and pan, where on Earth it
-// lies, the warnings, the first rows, and the downloads. Plain script, no
-// modules: a page opened straight from disk may load nothing else.
+// others keep and measure the track from the rows' numbers (track.js), and
+// shows the result: a summary, the track as a plot to zoom and pan, where
+// on Earth it lies, the warnings, the first rows, and the downloads, each
+// the program's own output for the same file and options, made by the
+// converter run again. Plain script, no modules: a page opened straight
+// from disk may load nothing else.
 (function () {
     'use strict';
     const element = (id) => document.getElementById(id);
@@ -34,6 +36,11 @@
 
     const plural = (count, one, many) => number.format(count) + ' ' + (count === 1 ? one : many);
     const records = (count) => plural(count, 'record', 'records');
+    const fixes = (count) => plural(count, 'fix', 'fixes');
+    // A track's rows as the page calls them: a log's are fixes, those of
+    // fixed-column records records.
+    const rows_text = (track) => track.fixes > 0 && track.records > 0 ? fixes(track.fixes) + ' and ' + records(track.records)
+        : track.fixes > 0 ? fixes(track.fixes) : records(track.records);
     const base_name = (name) => name.replace(/(.)\.[^.]*$/, '$1');
 
     function say(text) {
@@ -51,7 +58,7 @@
 
     function stop_job() {
         if (job !== null) {
-            for (const worker of [job.converter, job.track, ...job.measurers])
+            for (const worker of [job.converter, job.track, ...job.measurers, ...Object.values(job.exporters)])
                 if (worker !== null)
                     worker.terminate();
             job.converter = null;
@@ -62,6 +69,7 @@
     // A conversion: the worker that converts, the worker that keeps the
     // track, and those that measure its length, part by part.
     function convert(file, sink = null) {
+        const north = element('records-north').checked;
         if (converter === null) {
             waiting = { file, sink };
             say('Loading the converter… ' + file.name + ' will be converted as soon as it is ready.');
@@ -73,7 +81,7 @@
         if (link.href)
             URL.revokeObjectURL(link.href);
         link.removeAttribute('href');
-        plot.stop();
+        stop_views();
         element('save-step').hidden = true;
         results.hidden = true;
         say('Converting ' + file.name + '…');
@@ -82,8 +90,8 @@
         progress_area.hidden = false;
         const measurers = [];
         const current = {
-            file, sink, converter: start_worker(conversion_source), track: start_worker(track_source), measurers,
-            parts: [], lengths: [], measured: 0, result: null, summary: null, exports: {}, last_spoken: 0,
+            file, sink, north, converter: start_worker(conversion_source), track: start_worker(track_source), measurers,
+            parts: [], lengths: [], measured: 0, result: null, summary: null, exports: {}, exporters: {}, last_spoken: 0,
         };
         job = current;
         const fail = (message) => fail_job(current, 'The conversion failed: ' + message);
@@ -119,7 +127,7 @@
                 if (now - current.last_spoken > 1000) {
                     current.last_spoken = now;
                     progress_text.textContent = Math.floor(share * 100) + '%, '
-                        + number.format(Math.round(message.rows / Math.max(message.seconds, 0.001))) + ' records a second';
+                        + number.format(Math.round(message.rows / Math.max(message.seconds, 0.001))) + ' rows a second';
                 }
             } else if (message.kind === 'part') {
                 hand_on(message.part, message.numbers);
@@ -145,10 +153,8 @@
                     // Another file may have been chosen meanwhile.
                     if (job !== current)
                         return;
-                    for (const part of current.parts) {
+                    for (const part of current.parts)
                         part.blob = saved.slice(part.start, part.end);
-                        current.track.postMessage({ kind: 'blob', index: part.index, blob: part.blob });
-                    }
                 }
                 current.track.postMessage({ kind: 'end' });
             } else {
@@ -158,7 +164,7 @@
         current.converter.onerror = (event) => fail(event.message);
         current.track.onmessage = (event) => on_track_message(current, event.data);
         current.track.onerror = (event) => fail(event.message);
-        current.converter.postMessage({ module: converter, file, sink });
+        current.converter.postMessage({ module: converter, file, sink, north });
     }
 
     // A conversion that cannot go on: its workers are stopped, and it is no
@@ -173,7 +179,7 @@
         job = null;
         if (shown) {
             results.hidden = true;
-            plot.stop();
+            stop_views();
             text = (text.endsWith('.') ? text : text + '.') + ' Its results are withdrawn: choose the file again to convert it anew.';
         }
         say(text);
@@ -194,16 +200,10 @@
                 current.converter.postMessage({ kind: 'spent', buffer: message.buffer }, [message.buffer]);
         } else if (message.kind === 'view') {
             plot_view_arrived(message);
-        } else if (message.kind === 'exported') {
-            export_done(current, message);
-        } else if (message.kind === 'export_progress') {
-            element(message.format + '-note').textContent = 'Writing… ' + Math.floor(message.share * 100) + '%';
         } else if (message.kind === 'failed') {
             // A view that could not be read leaves the plot as it was; a
             // part that could not be kept leaves no track to show.
-            if (message.task === 'export')
-                export_failed(message);
-            else if (message.task === 'view')
+            if (message.task === 'view')
                 say('The track could not be read: ' + message.message);
             else
                 fail_job(current, 'The track could not be read: ' + message.message + '.');
@@ -288,6 +288,7 @@
             return;
         length.textContent = length_text(current.length);
         length.dataset.metres = String(current.length);
+        profiles.distances_known();
         performance.mark('length shown');
     }
 
@@ -316,7 +317,8 @@
         // The one reason a row of the report is left out of the track.
         const left_out = track.outside;
         const facts = [
-            ['Records', number.format(result.rows)],
+            ...(track.fixes > 0 ? [['Fixes', number.format(track.fixes)]] : []),
+            ...(track.records > 0 || track.fixes === 0 ? [['Records', number.format(track.records)]] : []),
             ['Plotted', plural(track.plotted, 'position', 'positions')],
             ['Left out', left_out === 0 ? 'none'
                 : plural(left_out, 'row', 'rows') + ' outside latitudes -90..90 or longitudes -180..180'],
@@ -325,8 +327,15 @@
         ];
         if (track.plotted > 0) {
             facts.push(['Length', 'measuring…', 'track-length']);
+            if (track.start_time !== null) {
+                facts.push(['Start', time_text(track.start_time, track.time_of_day)]);
+                facts.push(['End', time_text(track.end_time, track.time_of_day)]);
+                facts.push(['Duration', duration_text(track.start_time, track.end_time, track.time_of_day)]);
+            }
             facts.push(['Latitudes', latitude_text(track.bounds[0]) + ' to ' + latitude_text(track.bounds[1])]);
-            facts.push(['Longitudes', longitude_text(track.bounds[2]) + ' to ' + longitude_text(track.bounds[3])]);
+            facts.push(['Longitudes', track.across_180
+                ? longitude_text(track.bounds[2]) + ' to ' + longitude_text(wrapped_longitude(track.bounds[3])) + ', across 180°'
+                : longitude_text(track.bounds[2]) + ' to ' + longitude_text(track.bounds[3])]);
             facts.push(['First', position_text(track.first)]);
             facts.push(['Last', position_text(track.last)]);
         }
@@ -338,7 +347,18 @@
             const dt = document.createElement('dt');
             dt.textContent = term;
             const dd = document.createElement('dd');
-            dd.textContent = value;
+            // A value in degrees wraps before it or after its letter, never
+            // between the two.
+            for (const piece of value.split(/(\d+\.\d+° [NSEW])/)) {
+                if (/° [NSEW]$/.test(piece)) {
+                    const whole = document.createElement('span');
+                    whole.className = 'degrees';
+                    whole.textContent = piece;
+                    dd.append(whole);
+                } else if (piece !== '') {
+                    dd.append(piece);
+                }
+            }
             if (id)
                 dd.id = id;
             summary.append(dt, dd);
@@ -352,7 +372,7 @@
             // A file refused for its format, or damaged from its start, has
             // no records before the failure to speak of.
             say('Error reading file: ' + result.read_error.replace(/\.$/, '') + '.'
-                + (result.rows > 0 ? ' The ' + records(result.rows) + ' converted before it stay in the report.' : ''));
+                + (result.rows > 0 ? ' The ' + rows_text(track) + ' converted before it stay in the report.' : ''));
         } else if (result.size === 0) {
             say(result.name + ' is empty: the report has its header line alone.');
         } else if (result.rows === 0 && result.warnings === 0) {
@@ -372,14 +392,15 @@
                 first_warnings.append(item);
             }
         } else {
-            say(result.name + ' converted: ' + records(result.rows)
+            say(result.name + ' converted: ' + rows_text(track)
                 + (left_out > 0 ? ', of which ' + number.format(left_out) + ' left out of the track.' : '.'));
         }
         first_warnings.hidden = first_warnings.childElementCount === 0;
 
-        // A file that is not positions is not drawn as a track, nor exported.
-        for (const format of ['gpx', 'geojson']) {
-            element(format).hidden = !positions;
+        // A file that is not positions is not drawn as a track, nor exported
+        // as one; its CSV has the report's rows.
+        for (const format of downloads) {
+            element(format).hidden = !positions && format !== 'csv';
             element(format).disabled = false;
             element(format + '-note').textContent = '';
         }
@@ -390,9 +411,10 @@
         element('inset').hidden = !positions;
         if (positions) {
             plot.start(current);
+            profiles.start(track);
             draw_inset(track);
         } else {
-            plot.stop();
+            stop_views();
         }
         // For timing the page from the file chosen (tests/speed.js).
         performance.mark('results shown');
@@ -412,7 +434,7 @@
                 + (track.outside > 0 ? ', but for ' + plural(track.outside, 'row', 'rows')
                     + ' outside the Earth\'s ranges, which only the report has.' : '.');
         element('warnings-note').textContent = result.warnings === 0
-            ? 'None: every record held its two numbers.'
+            ? (track.fixes > 0 ? 'None: every line was read.' : 'None: every record held its two numbers.')
             : 'A line with a warning makes no row' + same_rows
                 + (rest > 0 ? ' The first ' + number.format(shown) + ' are shown, and '
                     + number.format(rest) + ' more are not.' : '');
@@ -436,12 +458,20 @@
             : 'All ' + number.format(lines.length) + ' rows.';
     }
 
-    // The downloads of the track, made by the track's worker when asked.
+    // The downloads beside the report: the program's --format output for
+    // the same file and options, made by the converter run again on the
+    // file, in a worker of its own, when asked. The CSV is named apart
+    // from the report, which is a .csv too.
+    const downloads = ['csv', 'gpx', 'geojson', 'kml'];
+    const download_types = { csv: 'text/csv', gpx: 'application/gpx+xml', geojson: 'application/geo+json',
+                             kml: 'application/vnd.google-earth.kml+xml' };
+    const download_name = (current, format) => base_name(current.result.name) + (format === 'csv' ? '.track.csv' : '.' + format);
+
     function export_track(format) {
         const current = job;
         if (current === null || current.summary === null)
             return;
-        const name = base_name(current.result.name) + '.' + format;
+        const name = download_name(current, format);
         const ready = current.exports[format];
         if (ready) {
             save_blob(ready, name);
@@ -449,6 +479,7 @@
         }
         // One at a time: the button waits while its download is made.
         const button = element(format);
+        const note = element(format + '-note');
         button.disabled = true;
         const ask = async () => {
             let sink = null;
@@ -459,29 +490,51 @@
                 if (job !== current)
                     return;
             }
-            element(format + '-note').textContent = 'Writing…';
-            current.track.postMessage({ kind: 'export', format, name: base_name(current.result.name), sink });
+            note.textContent = 'Writing…';
+            const worker = start_worker(conversion_source);
+            current.exporters[format] = worker;
+            const finish = () => {
+                worker.terminate();
+                delete current.exporters[format];
+                button.disabled = false;
+            };
+            worker.onmessage = (event) => {
+                const message = event.data;
+                if (job !== current)
+                    return;
+                if (message.kind === 'progress') {
+                    note.textContent = 'Writing… ' + Math.floor((message.size === 0 ? 1 : message.read / message.size) * 100) + '%';
+                } else if (message.kind === 'exported') {
+                    finish();
+                    export_done(current, message);
+                } else if (message.kind === 'failed') {
+                    finish();
+                    note.textContent = 'Could not be made: ' + message.message + '.';
+                }
+            };
+            worker.onerror = (event) => {
+                finish();
+                note.textContent = 'Could not be made: ' + event.message + '.';
+            };
+            worker.postMessage({ module: converter, file: current.file, sink, format, north: current.north });
         };
         ask().catch((error) => {
             button.disabled = false;
-            element(format + '-note').textContent = 'Not written: ' + error.message;
+            note.textContent = 'Not written: ' + error.message;
         });
     }
 
     function export_done(current, message) {
-        element(message.format).disabled = false;
-        const note = element(message.format + '-note');
-        note.textContent = plural(message.count, 'position', 'positions') + ', '
-            + number.format(message.size) + ' bytes' + (message.in_file ? ', written.' : '.');
-        if (message.blob) {
-            current.exports[message.format] = message.blob;
-            save_blob(message.blob, base_name(current.result.name) + '.' + message.format);
+        const what = message.format === 'csv' ? plural(message.count, 'row', 'rows')
+            : plural(message.count, 'position', 'positions');
+        element(message.format + '-note').textContent = what + ', ' + number.format(message.size) + ' bytes'
+            + (message.in_file ? ', written' : '')
+            + (message.read_error !== null ? ', but the file could not be read again: ' + message.read_error : '') + '.';
+        if (!message.in_file) {
+            const blob = new Blob(message.blobs, { type: download_types[message.format] });
+            current.exports[message.format] = blob;
+            save_blob(blob, download_name(current, message.format));
         }
-    }
-
-    function export_failed(message) {
-        element(message.format).disabled = false;
-        element(message.format + '-note').textContent = 'Could not be made: ' + message.message + '.';
     }
 
     function save_blob(blob, name) {
@@ -494,99 +547,113 @@
         setTimeout(() => URL.revokeObjectURL(link.href), 60000);
     }
 
-    function svg(name, attributes, text) {
-        const node = document.createElementNS('http://www.w3.org/2000/svg', name);
-        for (const [key, value] of Object.entries(attributes))
-            node.setAttribute(key, value);
-        if (text !== undefined)
-            node.textContent = text;
-        return node;
-    }
-
-    // Tick marks at a round step (1, 2 or 5 times a power of ten), about
-    // count along the range, and at least two of them. Each is a whole
-    // number of steps, so that no error adds up from one to the next; its
-    // sign is that of its label's rounded value, so zero has none.
-    function ticks(low, high, count) {
-        const rough = (high - low) / count;
-        const power = Math.pow(10, Math.floor(Math.log10(rough)));
-        let step = [1, 2, 5, 10].map((m) => m * power).find((s) => s >= rough);
-        const marks_of = () => {
-            const marks = [];
-            for (let k = Math.ceil(low / step); k * step <= high + step * 1e-9; ++k)
-                marks.push(k * step);
-            return marks;
-        };
-        let marks = marks_of();
-        while (marks.length < 2) {
-            const leading = Math.round(step / Math.pow(10, Math.floor(Math.log10(step) + 1e-9)));
-            step = step * (leading === 5 ? 0.4 : 0.5); // 5 to 2, 2 to 1, 1 to 0.5
-            marks = marks_of();
-        }
-        const decimals = Math.max(0, -Math.floor(Math.log10(step) + 1e-9));
-        return marks.map((value) => {
-            const label = Math.abs(value).toFixed(decimals);
-            const sign = Number(label) === 0 ? 0 : Math.sign(value);
-            return { value, sign, label: label + '°' };
-        });
-    }
-
     // The plot: an equirectangular view, longitudes scaled by the cosine of
     // the mean latitude so that a metre east and a metre north are the same
     // length on screen. The view is its centre (x, y in scaled degrees) and
-    // its scale (pixels a degree of latitude).
+    // its scale (pixels a degree of latitude). Its longitudes are the
+    // track's unwrapped ones (track.js), so that a track across the
+    // antimeridian is drawn whole; the labels give them as the Earth counts
+    // them.
     const plot = (function () {
         const area = element('plot');
-        const margin = { left: 90, right: 12, top: 30, bottom: 44 };
+        const top = 30, right = 12, flat_bottom = 44;
+        // Longitudes' labels that are turned run down to the left, at 45°.
+        const turn = Math.PI / 4;
+        // The nearest view: about a millimetre a pixel, a hundred times finer
+        // than the report's sixth decimal.
+        const closest = 1e8;
         let current = null;
         let squeeze = 1; // cos(mean latitude)
         let view = null;
         let fitted = null;
-        let size = { width: 640, height: 400 };
-        const room_of = (whole) => ({ width: whole.width - margin.left - margin.right,
-                                      height: whole.height - margin.top - margin.bottom });
-        let room_now = room_of(size); // the frame inside the margins
+        let size = { width: 640, height: 400 }; // height: the frame's, the top's and a row of labels'
+        let frame = null; // the layout at the view's scale
         let points = null; // [longitude, latitude] pairs, NaN pairs where the line breaks
         let points_view = null; // the view the points were read for, or null for the overview
+        let place = null; // [latitude, longitude] shown from a profile, or null
         let asked = 0;
         let detail_timer = 0;
         let drawing = false;
 
-        const inner = () => room_now;
-        const screen_x = (longitude) => margin.left + inner().width / 2 + (longitude * squeeze - view.x) * view.scale;
-        const screen_y = (latitude) => margin.top + inner().height / 2 - (latitude - view.y) * view.scale;
-        const longitude_at = (x) => ((x - margin.left - inner().width / 2) / view.scale + view.x) / squeeze;
-        const latitude_at = (y) => view.y - (y - margin.top - inner().height / 2) / view.scale;
+        const screen_x = (longitude) => frame.left + frame.room.width / 2 + (longitude * squeeze - view.x) * view.scale;
+        const screen_y = (latitude) => top + frame.room.height / 2 - (latitude - view.y) * view.scale;
+        const longitude_at = (x) => ((x - frame.left - frame.room.width / 2) / view.scale + view.x) / squeeze;
+        const latitude_at = (y) => view.y - (y - top - frame.room.height / 2) / view.scale;
+        const sample_decimals = (decimals) => decimals > 0 ? '.' + '8'.repeat(decimals) : '';
+        const latitude_label_width = (step) => text_width(area, '88' + sample_decimals(step.decimals) + '°S', 'tick');
+        const longitude_label_width = (step) => text_width(area, '188' + sample_decimals(step.decimals) + '°W', 'tick');
 
         function measure_size() {
             const width = Math.max(280, Math.round(area.parentElement.clientWidth));
             size = { width, height: Math.round(Math.min(Math.max(width * 0.62, 300), 480)) };
-            room_now = room_of(size);
-            area.setAttribute('viewBox', '0 0 ' + size.width + ' ' + size.height);
-            area.setAttribute('width', size.width);
-            area.setAttribute('height', size.height);
+        }
+
+        // The frame and the axes' ticks at a scale. The left margin is as
+        // wide as the latitudes' labels; each axis has at least three
+        // labelled ticks, and the longitudes' labels are turned where three
+        // would not fit side by side (a phone, a deep zoom). It depends on
+        // the scale alone, for the plot's size, so that a zoom keeps the
+        // place under the pointer where it is.
+        function layout(scale) {
+            const height = size.height - top - flat_bottom;
+            let latitude_step = round_step({ least: 56 / scale, degrees: true });
+            if (latitude_step.value * scale > height / 3)
+                latitude_step = round_step({ most: height / 3 / scale, degrees: true });
+            let left = Math.ceil(28 + latitude_label_width(latitude_step));
+            const per_degree = scale * squeeze;
+            let step = round_step({ least: 90 / per_degree, degrees: true });
+            while (step.value * per_degree < longitude_label_width(step) + 14 && step.value < 360)
+                step = round_step({ bigger: step, degrees: true });
+            let label_width = longitude_label_width(step);
+            left = Math.max(left, Math.ceil(label_width / 2) + 2);
+            let room = size.width - left - right;
+            // A label centred on a tick near the right edge runs past it.
+            const labelled = room - Math.max(0, label_width / 2 - right);
+            const turned = Math.floor(labelled / (step.value * per_degree)) < 3;
+            if (turned) {
+                step = round_step({ most: room / 3 / per_degree, degrees: true });
+                left = Math.max(left, Math.ceil((longitude_label_width(step) + 13) * Math.cos(turn)) + 12);
+                room = size.width - left - right;
+                step = round_step({ most: room / 3 / per_degree, degrees: true });
+                label_width = longitude_label_width(step);
+            }
+            const bottom = turned ? Math.ceil((label_width + 13) * Math.sin(turn)) + 36 : flat_bottom;
+            return { left, room: { width: room, height }, bottom, latitude_step, longitude_step: step, turned };
+        }
+
+        // No view reaches past a pole, unless it is taller than pole to pole.
+        function settle(next) {
+            const half = (size.height - top - flat_bottom) / 2 / next.scale;
+            return { ...next, y: half >= 90 ? 0 : Math.min(Math.max(next.y, -90 + half), 90 - half) };
         }
 
         function fit() {
-            const track = current.summary;
-            const [south, north, west, east] = track.bounds;
-            const span_x = (east - west) * squeeze;
-            const span_y = north - south;
-            const room = inner();
+            const [south, north, west, east] = current.summary.bounds;
             // A single place, or a line along one axis, gets a view of about
             // 0.002 degrees (some 200 m) around it.
-            const wanted_x = Math.max(span_x, 0.002);
-            const wanted_y = Math.max(span_y, 0.002);
-            const scale = 0.94 * Math.min(room.width / wanted_x, room.height / wanted_y);
-            fitted = { x: (west + east) / 2 * squeeze, y: (south + north) / 2, scale };
+            const wanted_x = Math.max((east - west) * squeeze, 0.002);
+            const wanted_y = Math.max(north - south, 0.002);
+            // The margins depend on the scale: a few rounds find both.
+            let scale = Math.min((size.width - 100) / wanted_x, (size.height - top - flat_bottom) / wanted_y);
+            for (let round = 0; round < 3; ++round) {
+                const { room } = layout(scale);
+                scale = Math.min(0.94 * Math.min(room.width / wanted_x, room.height / wanted_y), closest);
+            }
+            fitted = settle({ x: (west + east) / 2 * squeeze, y: (south + north) / 2, scale });
             return { ...fitted };
+        }
+
+        function set_view(next) {
+            view = settle(next);
+            frame = layout(view.scale);
         }
 
         function start(job_now) {
             current = job_now;
             squeeze = Math.cos(current.summary.mean_latitude * Math.PI / 180);
+            place = null;
             measure_size();
-            view = fit();
+            set_view(fit());
             points = current.summary.points;
             points_view = null;
             draw();
@@ -599,7 +666,7 @@
             const latitude = Math.max(-89.9, Math.min(89.9, current.summary.mean_latitude));
             const metres_a_degree = wgs84.Inverse(latitude, 0, latitude, 0.001, geodesic.Geodesic.DISTANCE).s12 / 0.001;
             const metres_a_pixel = metres_a_degree / (view.scale * squeeze);
-            const most = metres_a_pixel * inner().width / 4;
+            const most = metres_a_pixel * frame.room.width / 4;
             const power = Math.pow(10, Math.floor(Math.log10(most)));
             const metres = [5, 2, 1].map((m) => m * power).find((value) => value <= most);
             const label = metres >= 1000 ? number.format(metres / 1000) + ' km' : number.format(metres) + ' m';
@@ -610,42 +677,52 @@
             drawing = false;
             if (current === null)
                 return;
-            const room = inner();
+            const { left, room, bottom } = frame;
+            const height = top + room.height + bottom;
+            area.setAttribute('viewBox', '0 0 ' + size.width + ' ' + height);
+            area.setAttribute('width', size.width);
+            area.setAttribute('height', height);
             area.replaceChildren();
-            area.append(svg('rect', { x: margin.left, y: margin.top, width: room.width, height: room.height, class: 'frame' }));
-            const west = longitude_at(margin.left), east = longitude_at(margin.left + room.width);
-            const north = latitude_at(margin.top), south = latitude_at(margin.top + room.height);
+            area.append(svg('rect', { x: left, y: top, width: room.width, height: room.height, class: 'frame' }));
+            const west = longitude_at(left), east = longitude_at(left + room.width);
+            const north = latitude_at(top), south = latitude_at(top + room.height);
             area.dataset.view = [south, north, west, east].join(' ');
             const grid = svg('g', { class: 'grid' });
             const labels = svg('g', {});
-            for (const tick of ticks(west, east, Math.max(2, Math.floor(room.width / 110)))) {
-                const x = screen_x(tick.value).toFixed(1);
-                grid.append(svg('line', { x1: x, x2: x, y1: margin.top, y2: margin.top + room.height }));
-                labels.append(svg('text', { x, y: margin.top + room.height + 17, class: 'tick', 'text-anchor': 'middle' },
-                                  tick.label + (tick.sign < 0 ? 'W' : tick.sign > 0 ? 'E' : '')));
+            const label_y = top + room.height + (frame.turned ? 14 : 17);
+            for (const value of step_marks(west, east, frame.longitude_step)) {
+                const x = screen_x(value).toFixed(1);
+                grid.append(svg('line', { x1: x, x2: x, y1: top, y2: top + room.height }));
+                const text = degree_label(wrapped_longitude(value), frame.longitude_step.decimals, 'WE');
+                labels.append(svg('text', frame.turned
+                    ? { x, y: label_y, class: 'tick longitude', 'text-anchor': 'end', transform: 'rotate(-45 ' + x + ' ' + label_y + ')' }
+                    : { x, y: label_y, class: 'tick longitude', 'text-anchor': 'middle' }, text));
             }
-            for (const tick of ticks(south, north, Math.max(2, Math.floor(room.height / 70)))) {
-                const y = screen_y(tick.value).toFixed(1);
-                grid.append(svg('line', { x1: margin.left, x2: margin.left + room.width, y1: y, y2: y }));
-                labels.append(svg('text', { x: margin.left - 6, y: Number(y) + 4, class: 'tick', 'text-anchor': 'end' },
-                                  tick.label + (tick.sign < 0 ? 'S' : tick.sign > 0 ? 'N' : '')));
+            for (const value of step_marks(Math.max(south, -90), Math.min(north, 90), frame.latitude_step)) {
+                const y = screen_y(value).toFixed(1);
+                grid.append(svg('line', { x1: left, x2: left + room.width, y1: y, y2: y }));
+                labels.append(svg('text', { x: left - 6, y: Number(y) + 4, class: 'tick latitude', 'text-anchor': 'end' },
+                                  degree_label(value, frame.latitude_step.decimals, 'SN')));
             }
             area.append(grid, labels);
-            // A label that would run past the plot's edge (the last
-            // longitude's, on a narrow screen) is left out; its line stays.
-            for (const label of [...labels.children]) {
-                const box = label.getBBox();
-                if (box.x < 0 || box.x + box.width > size.width)
-                    label.remove();
+            // A label centred on a tick near the plot's right edge would run
+            // past it, and is left out; its line stays. (Turned labels end at
+            // their ticks.)
+            if (!frame.turned) {
+                for (const label of [...labels.children]) {
+                    const box = label.getBBox();
+                    if (box.x < 0 || box.x + box.width > size.width)
+                        label.remove();
+                }
             }
-            area.append(svg('text', { x: margin.left + room.width / 2, y: size.height - 6, class: 'axis', 'text-anchor': 'middle' },
+            area.append(svg('text', { x: left + room.width / 2, y: height - 6, class: 'axis', 'text-anchor': 'middle' },
                             'longitude'));
-            area.append(svg('text', { x: 14, y: margin.top + room.height / 2, class: 'axis', 'text-anchor': 'middle',
-                                      transform: 'rotate(-90 14 ' + (margin.top + room.height / 2) + ')' }, 'latitude'));
+            area.append(svg('text', { x: 14, y: top + room.height / 2, class: 'axis', 'text-anchor': 'middle',
+                                      transform: 'rotate(-90 14 ' + (top + room.height / 2) + ')' }, 'latitude'));
 
             // A nested viewport, which clips to the frame at little cost.
-            const drawn = svg('svg', { x: margin.left, y: margin.top, width: room.width, height: room.height,
-                                       viewBox: margin.left + ' ' + margin.top + ' ' + room.width + ' ' + room.height });
+            const drawn = svg('svg', { x: left, y: top, width: room.width, height: room.height,
+                                       viewBox: left + ' ' + top + ' ' + room.width + ' ' + room.height });
             let path = '';
             let count = 0;
             let move = true;
@@ -660,14 +737,18 @@
             }
             drawn.append(svg('path', { d: path, class: 'track', 'data-points': String(count) }));
             const track = current.summary;
-            drawn.append(svg('circle', { cx: screen_x(track.first[1]), cy: screen_y(track.first[0]), r: 6, class: 'start' }));
-            drawn.append(svg('rect', { x: screen_x(track.last[1]) - 5, y: screen_y(track.last[0]) - 5, width: 10, height: 10,
+            const [start_latitude, start_longitude] = track.start_point;
+            const [end_latitude, end_longitude] = track.end_point;
+            drawn.append(svg('circle', { cx: screen_x(start_longitude), cy: screen_y(start_latitude), r: 6, class: 'start' }));
+            drawn.append(svg('rect', { x: screen_x(end_longitude) - 5, y: screen_y(end_latitude) - 5, width: 10, height: 10,
                                        class: 'end' }));
+            if (place !== null)
+                drawn.append(svg('circle', { cx: screen_x(place[1]), cy: screen_y(place[0]), r: 7, class: 'place' }));
             area.append(drawn);
 
             // The scale bar sits above the frame's right end.
             const bar = scale_bar();
-            const bar_right = margin.left + room.width, bar_y = margin.top - 6;
+            const bar_right = left + room.width, bar_y = top - 6;
             const bar_group = svg('g', { class: 'scale-bar', 'data-metres': String(bar.metres), 'data-pixels': String(bar.pixels) });
             bar_group.append(svg('path', { d: 'M' + (bar_right - bar.pixels).toFixed(2) + ' ' + (bar_y - 6) + 'v6h'
                                                 + bar.pixels.toFixed(2) + 'v-6', class: 'scale-line' }));
@@ -707,9 +788,8 @@
                 return;
             }
             detail_timer = setTimeout(() => {
-                const room = inner();
-                const box = [latitude_at(margin.top + room.height), latitude_at(margin.top),
-                             longitude_at(margin.left), longitude_at(margin.left + room.width)];
+                const box = [latitude_at(top + frame.room.height), latitude_at(top),
+                             longitude_at(frame.left), longitude_at(frame.left + frame.room.width)];
                 current.track.postMessage({ kind: 'view', id: ++asked, box });
             }, 120);
         }
@@ -723,18 +803,19 @@
         }
 
         function change(next) {
-            view = next;
+            set_view(next);
             redraw();
             ask_for_detail();
         }
 
-        // Zooms by factor about the screen point (x, y), which stays put.
+        // Zooms by factor about the screen point (x, y), which stays put
+        // (but where the view would reach past a pole).
         function zoom(factor, x, y) {
             const longitude = longitude_at(x) * squeeze, latitude = latitude_at(y);
-            const scale = Math.min(Math.max(view.scale * factor, fitted.scale / 4), fitted.scale * 1e7);
-            const room = inner();
-            change({ scale, x: longitude - (x - margin.left - room.width / 2) / scale,
-                     y: latitude + (y - margin.top - room.height / 2) / scale });
+            const scale = Math.min(Math.max(view.scale * factor, fitted.scale / 4), Math.max(fitted.scale, closest));
+            const next = layout(scale);
+            change({ scale, x: longitude - (x - next.left - next.room.width / 2) / scale,
+                     y: latitude + (y - top - next.room.height / 2) / scale });
         }
 
         function pan(dx, dy) {
@@ -744,7 +825,7 @@
         // From a pointer's place on the page to the plot's own pixels.
         function local(event) {
             const box = area.getBoundingClientRect();
-            return { x: (event.clientX - box.left) * size.width / box.width, y: (event.clientY - box.top) * size.height / box.height };
+            return { x: (event.clientX - box.left) * size.width / box.width, y: (event.clientY - box.top) * size.width / box.width };
         }
 
         area.addEventListener('wheel', (event) => {
@@ -790,8 +871,8 @@
         area.addEventListener('keydown', (event) => {
             if (current === null)
                 return;
-            const room = inner();
-            const middle_x = margin.left + room.width / 2, middle_y = margin.top + room.height / 2;
+            const room = frame.room;
+            const middle_x = frame.left + room.width / 2, middle_y = top + room.height / 2;
             const step = Math.min(room.width, room.height) / 8;
             const keys = {
                 '+': () => zoom(1.5, middle_x, middle_y), '=': () => zoom(1.5, middle_x, middle_y),
@@ -817,7 +898,7 @@
             if (size.width !== before) {
                 const scale = view.scale;
                 fit();
-                view = { ...view, scale: Math.max(scale, fitted.scale / 4) };
+                set_view({ ...view, scale: Math.max(scale, fitted.scale / 4) });
                 redraw();
             }
         }).observe(area.parentElement);
@@ -829,15 +910,29 @@
             area.replaceChildren();
         };
 
-        return { start, stop, view_arrived };
+        // The place a profile points at, [latitude, longitude] of the
+        // unwrapped frame, marked on the plot; null takes the mark away.
+        const show_place = (at) => {
+            place = at;
+            if (current !== null)
+                redraw();
+        };
+
+        return { start, stop, view_arrived, show_place };
     })();
     const plot_view_arrived = plot.view_arrived;
+    const profiles = track_profiles({ show_place: plot.show_place, number });
+    const stop_views = () => {
+        plot.stop();
+        profiles.stop();
+    };
 
     // The world inset: the land of Natural Earth's 1:110m map, made into one
     // path when the page was built (world.js), in the same equirectangular
     // frame, 360 by 180 units, where (longitude + 180, 90 - latitude) is a
     // place. A marker at the middle of the track's bounds, and its box when
-    // that is large enough to see.
+    // that is large enough to see. What runs past the antimeridian is drawn
+    // again at the map's other edge.
     function draw_inset(track) {
         const inset = element('inset');
         inset.replaceChildren();
@@ -845,10 +940,18 @@
         inset.append(svg('rect', { x: 0, y: 0, width: world_land.width, height: world_land.height, class: 'sea' }));
         inset.append(svg('path', { d: world_land.d, class: 'land' }));
         const [south, north, west, east] = track.bounds;
-        const latitude = (south + north) / 2, longitude = (west + east) / 2;
-        if (east - west > 2 || north - south > 2)
-            inset.append(svg('rect', { x: west + 180, y: 90 - north, width: east - west, height: north - south, class: 'extent' }));
-        inset.append(svg('circle', { cx: longitude + 180, cy: 90 - latitude, r: 5, class: 'marker' }));
+        const latitude = (south + north) / 2, longitude = wrapped_longitude((west + east) / 2);
+        if (east - west > 2 || north - south > 2) {
+            for (const shift of east > 180 ? [0, -360] : [0])
+                inset.append(svg('rect', { x: west + 180 + shift, y: 90 - north, width: east - west, height: north - south,
+                                           class: 'extent' }));
+        }
+        const radius = 5;
+        for (const shift of [0, -360, 360]) {
+            const x = longitude + 180 + shift;
+            if (x > -radius && x < world_land.width + radius)
+                inset.append(svg('circle', { cx: x, cy: 90 - latitude, r: radius, class: 'marker' }));
+        }
         inset.setAttribute('aria-label', 'Where on Earth the track lies: around ' + Math.abs(latitude).toFixed(1) + '° '
             + (latitude < 0 ? 'S' : 'N') + ', ' + Math.abs(longitude).toFixed(1) + '° ' + (longitude < 0 ? 'W' : 'E'));
     }
@@ -904,8 +1007,14 @@
         job = null;
         say('Cancelled.');
     });
-    element('gpx').addEventListener('click', () => export_track('gpx'));
-    element('geojson').addEventListener('click', () => export_track('geojson'));
+    for (const format of downloads)
+        element(format).addEventListener('click', () => export_track(format));
+    // The records' hemisphere changes every row of theirs: the file shown
+    // is converted again.
+    element('records-north').addEventListener('change', () => {
+        if (job !== null && job.file)
+            chosen(job.file);
+    });
 
     load_converter().then((module) => {
         converter = module;

@@ -17,8 +17,7 @@
 // positions with the bounds of each. It keeps each part's positions in a
 // Blob, as millionths of a degree, and for a zoomed view reads again only
 // the blocks in view, so that the rows kept in memory stay bounded however
-// long the track. It also writes the GPX and GeoJSON downloads, when asked,
-// from the report's parts.
+// long the track.
 //
 // Other workers, as many as the computer has cores to spare, each measure
 // whole parts: the sum of the geodesic distances on the WGS84 ellipsoid
@@ -40,93 +39,6 @@ function track_worker(geographiclib_geodesic, kept_in_blob) {
     const reader = new FileReaderSync();
     const geodesic = geographiclib_geodesic();
     const wgs84 = geodesic.Geodesic.WGS84;
-
-    // Calls visit(latitude, longitude, at, row, comma, newline) for each
-    // position among the rows of bytes, whole rows of the report
-    // "<lat>, <lon>\n" that start at the part's row first_row. at is where
-    // the row starts in bytes, comma and newline where its comma and its
-    // newline are, row its number in the part. Returns how many rows were
-    // out of range.
-    //
-    // A row of another form (each number has six decimals, as the
-    // converter writes it) ends the reading with an error that names it:
-    // bytes read back wrong, or a slice that ends within a row, give no
-    // position and are never read past their end.
-    function each_position(bytes, part, first_row, visit) {
-        let at = 0;
-        let row = first_row;
-        let outside = 0;
-        const end = bytes.length;
-        while (at < end) {
-            const row_start = at;
-            let negative = bytes[at] === 45;
-            at += negative ? 1 : 0;
-            let digits_start = at;
-            let point = -1;
-            let value = 0;
-            // A digit, tested as one unsigned comparison, or the number's
-            // one point (a byte 2 below "0"); anything else, or the end of
-            // bytes, ends the number, which the comma must end.
-            for (; at < end; ++at) {
-                const digit = bytes[at] - 48;
-                if (digit >>> 0 < 10)
-                    value = value * 10 + digit;
-                else if (digit === -2 && point < 0)
-                    point = at;
-                else
-                    break;
-            }
-            if (bytes[at] !== 44 || bytes[at + 1] !== 32 || point !== at - 7 || point === digits_start)
-                throw unlike_report(bytes, part, row, row_start);
-            // The millionths, exact in a double below 2^53, divided once: the
-            // double nearest the report's decimal text.
-            const latitude = (negative ? -value : value) / 1e6;
-            const comma = at;
-            at += 2; // ", "
-            negative = bytes[at] === 45;
-            at += negative ? 1 : 0;
-            digits_start = at;
-            point = -1;
-            value = 0;
-            for (; at < end; ++at) {
-                const digit = bytes[at] - 48;
-                if (digit >>> 0 < 10)
-                    value = value * 10 + digit;
-                else if (digit === -2 && point < 0)
-                    point = at;
-                else
-                    break;
-            }
-            if (bytes[at] !== 10 || point !== at - 7 || point === digits_start)
-                throw unlike_report(bytes, part, row, row_start);
-            const longitude = (negative ? -value : value) / 1e6;
-            const newline = at;
-            ++at;
-            if (latitude >= -90 && latitude <= 90 && longitude >= -180 && longitude <= 180)
-                visit(latitude, longitude, row_start, row, comma, newline);
-            else
-                ++outside;
-            ++row;
-        }
-        return outside;
-    }
-
-    // The row that each_position could not read, by its number in the
-    // report and its text, cut short when long.
-    function unlike_report(bytes, part, row, row_start) {
-        const newline = bytes.indexOf(10, row_start);
-        const row_end = newline < 0 ? bytes.length : newline;
-        const shown = bytes.subarray(row_start, Math.min(row_end, row_start + 60));
-        const text = String.fromCharCode(...shown) + (row_end > row_start + 60 ? '…' : '');
-        return new Error('row ' + (part.first_row + row + 1) + ' of the report, ' + JSON.stringify(text)
-                         + ', is not a position as the converter writes it');
-    }
-
-    // A part's rows as bytes, its header left out: all of them, or those of
-    // bytes from..to of the rows.
-    function part_rows(part, from = 0, to = part.blob.size - part.rows_start) {
-        return new Uint8Array(reader.readAsArrayBuffer(part.blob.slice(part.rows_start + from, part.rows_start + to)));
-    }
 
     // Every stride-th of the values offered, fields numbers each, the stride
     // doubling whenever budget of them are kept: at most budget are, and
@@ -153,7 +65,6 @@ function track_worker(geographiclib_geodesic, kept_in_blob) {
     }
 
     // The track's keeper.
-    const parts = [];
     // Each part's positions: a Blob of latitude and longitude pairs in
     // millionths (Int32), the index of its first position in the track and
     // how many it has.
@@ -164,7 +75,6 @@ function track_worker(geographiclib_geodesic, kept_in_blob) {
     let fixes = 0;
     let records = 0;
     let latitude_sum = 0;
-    const bounds = [Infinity, -Infinity, Infinity, -Infinity]; // south, north, west, east
     let first = null;
     let last = null;
     // The first and last times, of fixes with a date and of those without.
@@ -187,16 +97,103 @@ function track_worker(geographiclib_geodesic, kept_in_blob) {
         box[2] = Math.min(box[2], longitude);
         box[3] = Math.max(box[3], longitude);
     };
+    const bounds = [Infinity, -Infinity, Infinity, -Infinity]; // south, north, west, east
 
-    // The part's numbers come with it while the conversion runs; its Blob is
-    // there for the report's downloads (for a report saved to a file, it
-    // comes once the file is whole).
+    // The track's longitudes are drawn unwrapped: counted east from the
+    // frame's west edge through 360 degrees, so that a track across the
+    // antimeridian is one line, not two ends of the world. The edge is where
+    // the widest gap in the track's longitudes ends: of the whole degrees,
+    // [-180, -179) to [179, 180) (180 is the meridian of -180), those that no
+    // block's longitudes reach. A block whose longitudes span more than half
+    // the world may lie across the antimeridian: its longitudes are counted
+    // 0..360 as well (box[4] and box[5]), read back once the track is whole,
+    // and the narrower of its two intervals is the one it reaches.
+    let frame_west = -180;
+    const unwrap = (longitude) => longitude < frame_west ? longitude + 360 : longitude;
+
+    function count_east(index) {
+        const block = blocks[index];
+        let west = Infinity, east = -Infinity;
+        const take = (kept) => {
+            for (let k = 1; k < kept.length; k += 2) {
+                const longitude = kept[k] / 1e6;
+                const counted = longitude < 0 ? longitude + 360 : longitude;
+                west = Math.min(west, counted);
+                east = Math.max(east, counted);
+            }
+        };
+        take(part_positions(block.part, block.from, block.to));
+        // The next position after the block, which its box holds too.
+        const next = blocks[index + 1];
+        if (next !== undefined)
+            take(part_positions(next.part, next.from, next.from + 1));
+        block.box[4] = west;
+        block.box[5] = east;
+    }
+
+    // The frame's west edge, and the track's west and east in it; a track
+    // that reaches every degree keeps the usual frame.
+    function find_frame() {
+        const reached = new Uint8Array(360);
+        blocks.forEach((block, index) => {
+            const box = block.box;
+            if (box[3] - box[2] > 180)
+                count_east(index);
+            const [west, east] = box.length > 4 && box[5] - box[4] < box[3] - box[2] ? [box[4], box[5]] : [box[2], box[3]];
+            const first = Math.floor(west + 180);
+            const last = Math.min(first + 359, Math.floor(east + 180));
+            for (let degree = first; degree <= last; ++degree)
+                reached[degree % 360] = 1;
+        });
+        let gap_end = 0;
+        let widest = 0;
+        for (let start = 0; start < 360; ++start) {
+            // A gap of degrees not reached that ends here: how far back it
+            // reaches.
+            if (!reached[start] || reached[(start + 359) % 360])
+                continue;
+            let length = 1;
+            while (!reached[(start + 359 - length) % 360])
+                ++length;
+            if (length > widest) {
+                widest = length;
+                gap_end = start;
+            }
+        }
+        frame_west = -180;
+        if (widest === 0)
+            return [bounds[2], bounds[3]];
+        // Every position lies east of the gap's end in the frame that
+        // starts there; the frame then starts at the westernmost of them.
+        frame_west = gap_end - 180;
+        let west = Infinity, east = -Infinity;
+        for (const block of blocks) {
+            const [from, to] = unwrapped_span(block.box);
+            west = Math.min(west, from);
+            east = Math.max(east, to);
+        }
+        frame_west = west;
+        return [west, east];
+    }
+
+    // A box's longitudes as an interval of the unwrapped frame: whole where
+    // its raw or its 0..360 interval lies on one side of the frame's edge,
+    // else the frame's whole width.
+    function unwrapped_span(box) {
+        for (const [west, east] of box.length > 4 ? [[box[2], box[3]], [box[4], box[5]]] : [[box[2], box[3]]]) {
+            const from = unwrap(west > 180 ? west - 360 : west);
+            if (from + (east - west) <= frame_west + 360)
+                return [from, from + (east - west)];
+        }
+        return [frame_west, frame_west + 360];
+    }
+
+    // The part's numbers come with it while the conversion runs.
     function keep_part(part, numbers) {
         const rows = part.rows;
         if (numbers.length !== numbers_a_row * rows)
             throw new Error('part ' + (part.index + 1) + ' of the report came with ' + numbers.length + ' numbers for its '
                             + rows + (rows === 1 ? ' row' : ' rows'));
-        parts.push(part);
         const kept = new Int32Array(2 * rows);
         let count = 0;
         for (let i = 0; i < numbers.length; i += numbers_a_row) {
@@ -301,14 +298,24 @@ function track_worker(geographiclib_geodesic, kept_in_blob) {
         return { distance: null, time, altitude: field(3), speed: field(4), latitude: field(0), longitude: field(1) };
     }
 
+    // The overview's longitudes, the box's, the profile's and those of the
+    // ends to mark are unwrapped; first and last are as the report has them.
     function track_summary() {
+        const [west, east] = plotted > 0 ? find_frame() : [0, 0];
         const points = whole_sample(overview, 2, last === null ? [] : [last[1], last[0]]);
+        for (let i = 0; i < points.length; i += 2)
+            points[i] = unwrap(points[i]);
         const time_of_day = times.dated[0] !== times.dated[0] && times.of_day[0] === times.of_day[0];
         const span = time_of_day ? times.of_day : times.dated;
-        return { kind: 'track', plotted, outside, fixes, records, bounds, first, last, stride: overview.stride, points,
-                 mean_latitude: plotted > 0 ? latitude_sum / plotted : 0,
+        const drawn = (position) => position === null ? null : [position[0], unwrap(position[1])];
+        const profiled = track_profile(time_of_day);
+        if (profiled !== null)
+            profiled.longitude = profiled.longitude.map(unwrap);
+        return { kind: 'track', plotted, outside, fixes, records, bounds: [bounds[0], bounds[1], west, east],
+                 across_180: east > 180, first, last, start_point: drawn(first), end_point: drawn(last),
+                 stride: overview.stride, points, mean_latitude: plotted > 0 ? latitude_sum / plotted : 0,
                  start_time: span[0] === span[0] ? span[0] : null, end_time: span[1] === span[1] ? span[1] : null,
-                 time_of_day, has_altitude, has_speed, profile: track_profile(time_of_day),
+                 time_of_day, has_altitude, has_speed, profile: profiled,
                  profile_stride: profile.stride, positions };
     }
 
@@ -323,9 +330,16 @@ function track_worker(geographiclib_geodesic, kept_in_blob) {
     // stride-th, and the positions just outside, from which lines run into
     // or across the view. As [longitude, latitude] pairs, a pair of NaN where the
     // line breaks.
+    //
+    // The view's longitudes, and those given back, are of the unwrapped
+    // frame.
     function positions_in_view(box, budget) {
-        const meets = (b) => b.positions > 0 && b.box[0] <= box[1] && b.box[1] >= box[0]
-            && b.box[2] <= box[3] && b.box[3] >= box[2];
+        const meets = (b) => {
+            if (b.positions === 0 || b.box[0] > box[1] || b.box[1] < box[0])
+                return false;
+            const [west, east] = unwrapped_span(b.box);
+            return west <= box[3] && east >= box[2];
+        };
         // The blocks in view, and the block after each, which holds the next
         // position of a line leaving the view.
         const chosen = new Uint8Array(blocks.length);
@@ -382,7 +396,8 @@ function track_worker(geographiclib_geodesic, kept_in_blob) {
                 before_inside = inside;
                 before = held;
             };
-            const visit = (latitude, longitude) => {
+            const visit = (latitude, raw_longitude) => {
+                const longitude = unwrap(raw_longitude);
                 const inside = latitude >= box[0] && latitude <= box[1] && longitude >= box[2] && longitude <= box[3];
                 const next = [latitude, longitude, inside];
                 if (held !== null)
@@ -426,133 +441,6 @@ function track_worker(geographiclib_geodesic, kept_in_blob) {
         return { points: result.points, stride: step, in_view: result.in_view };
     }
 
-    // The downloads, made from the parts: "gpx" or "geojson", named for the
-    // track. Written to the file sink when there is one, else gathered in
-    // Blob parts, each read back at its last byte, as the report's are.
-    async function export_track(format, name, sink) {
-        const writable = sink ? await sink.createWritable() : null;
-        try {
-            return await write_track(format, name, writable);
-        } catch (error) {
-            // The file is let go at once, as it was, with no swap file of
-            // the part written left beside it and nothing holding it: this
-            // worker lives on after a failed download.
-            if (writable !== null)
-                await writable.abort().catch(() => {}); // the first failure is the one to say
-            throw error;
-        }
-    }
-
-    async function write_track(format, name, writable) {
-        const encoder = new TextEncoder();
-        let out = new Uint8Array(1 << 16);
-        let used = 0;
-        const blobs = [];
-        let written = 0;
-        const type = format === 'gpx' ? 'application/gpx+xml' : 'application/geo+json';
-        const flush = async () => {
-            const bytes = out.slice(0, used);
-            written += used;
-            used = 0;
-            if (writable !== null) {
-                await writable.write(bytes);
-                return;
-            }
-            const blob = new Blob([bytes], { type });
-            try {
-                reader.readAsArrayBuffer(blob.slice(blob.size - 1));
-            } catch (error) {
-                // The browser reads back no byte of a Blob it could not keep.
-                throw new Error('larger than this browser can keep (' + error.message + ')');
-            }
-            blobs.push(blob);
-        };
-        const put_text = async (text) => {
-            const bytes = encoder.encode(text);
-            for (let i = 0; i < bytes.length; ++i) {
-                if (used === out.length)
-                    await flush();
-                out[used++] = bytes[i];
-            }
-        };
-        const xml_text = (text) => text.replace(/[^\t\n\r\u0020-\uD7FF\uE000-\uFFFD\u{10000}-\u{10FFFF}]/gu, '')
-            .replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
-        const single = plotted === 1;
-        if (format === 'gpx') {
-            await put_text('<?xml version="1.0" encoding="UTF-8"?>\n'
-                + '<gpx version="1.1" creator="parse_gps_longlat" xmlns="http://www.topografix.com/GPX/1/1">\n'
-                + '<trk><name>' + xml_text(name) + '</name><trkseg>\n');
-        } else {
-            await put_text('{"type":"FeatureCollection","features":[{"type":"Feature","properties":{"name":'
-                + JSON.stringify(name) + '},"geometry":{"type":"' + (single ? 'Point' : 'LineString')
-                + '","coordinates":' + (single ? '' : '[\n'));
-        }
-        // GPX takes longitudes below 180: 180.000000 is the same meridian
-        // as -180.000000.
-        const minus_180 = encoder.encode('-180.000000');
-        const gpx_open = encoder.encode('<trkpt lat="');
-        const gpx_middle = encoder.encode('" lon="');
-        const gpx_close = encoder.encode('"/>\n');
-        let count = 0;
-        for (let p = 0; p < parts.length; ++p) {
-            const bytes = part_rows(parts[p]);
-            // Room for the part's rows as written: less than 2.5 times their
-            // bytes (GPX adds 20 bytes to a row of at least 19).
-            const room = 3 * bytes.length + 64;
-            if (used + room > out.length) {
-                if (used > 0)
-                    await flush();
-                if (room > out.length)
-                    out = new Uint8Array(room);
-            }
-            const target = out;
-            let at = used;
-            const copy = (from, to) => {
-                target.set(bytes.subarray(from, to), at);
-                at += to - from;
-            };
-            const put = (constant) => {
-                target.set(constant, at);
-                at += constant.length;
-            };
-            each_position(bytes, parts[p], 0, (latitude, longitude, row_start, row, comma, newline) => {
-                if (format === 'gpx') {
-                    put(gpx_open);
-                    copy(row_start, comma);
-                    put(gpx_middle);
-                    if (longitude === 180)
-                        put(minus_180);
-                    else
-                        copy(comma + 2, newline);
-                    put(gpx_close);
-                } else {
-                    if (count > 0) {
-                        target[at++] = 44;
-                        target[at++] = 10;
-                    }
-                    target[at++] = 91; // [
-                    copy(comma + 2, newline);
-                    target[at++] = 44;
-                    copy(row_start, comma);
-                    target[at++] = 93; // ]
-                }
-                ++count;
-            });
-            used = at;
-            self.postMessage({ kind: 'export_progress', format, share: (p + 1) / parts.length });
-        }
-        if (format === 'gpx')
-            await put_text('</trkseg></trk>\n</gpx>\n');
-        else
-            await put_text((single ? '' : '\n]') + '}}]}\n');
-        await flush();
-        if (writable !== null) {
-            await writable.close();
-            return { kind: 'exported', format, count, size: written, in_file: true };
-        }
-        return { kind: 'exported', format, count, size: written, blob: new Blob(blobs, { type }) };
-    }
-
     // A part's length, for the page to add up, and the distances from its
     // first position to the profile's samples in it: the positions whose
     // index in the track is a multiple of stride, and the track's last.
@@ -584,23 +472,17 @@ function track_worker(geographiclib_geodesic, kept_in_blob) {
                 keep_part(message.part, message.numbers);
                 // Its buffer goes back to gather a later part's numbers.
                 self.postMessage({ kind: 'spent', buffer: message.numbers.buffer }, [message.numbers.buffer]);
-            } else if (message.kind === 'blob') {
-                parts[message.index].blob = message.blob;
             } else if (message.kind === 'end') {
                 await Promise.all(positions_kept);
                 self.postMessage(track_summary());
             } else if (message.kind === 'view') {
                 const view = positions_in_view(message.box, plot_budget);
                 self.postMessage({ kind: 'view', id: message.id, ...view }, [view.points.buffer]);
-            } else if (message.kind === 'export') {
-                const result = await export_track(message.format, message.name, message.sink);
-                self.postMessage(result);
             } else if (message.kind === 'measure') {
                 self.postMessage(measure(message));
             }
         } catch (error) {
-            self.postMessage({ kind: 'failed', task: message.kind, format: message.format,
-                               message: String(error && error.message || error) });
+            self.postMessage({ kind: 'failed', task: message.kind, message: String(error && error.message || error) });
         }
     };
 }

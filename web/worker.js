@@ -10,6 +10,13 @@
 // Each part, once kept, goes to the page with its rows' numbers, which the
 // page's track workers (track.js) plot and measure.
 //
+// A download in another format (CSV, GPX, GeoJSON, KML) is the same module
+// run again on the same file, in a worker of its own, with the program's
+// --format (and --north where chosen): its output is gathered as the
+// report's is, in Blobs or into the file chosen to save it in, and goes to
+// the page whole. It reads the file a slice at a time, as GeoJSON and KML
+// start it again from its first byte.
+//
 // A helper worker of this one's own reads the file a few slices ahead of
 // the module, and makes the report's parts into Blobs, while the module
 // converts; the module waits for a slice not yet read through
@@ -53,13 +60,13 @@ function conversion_worker(kept_in_blob) {
             spent_numbers.push(event.data.buffer);
             return;
         }
-        const { module, file, sink } = event.data;
+        const { module, file, sink, format = 'report', north = false } = event.data;
         let writable = null;
         try {
             const started = performance.now();
             if (sink)
                 writable = await sink.createWritable();
-            await convert(module, file, writable, started);
+            await convert(module, file, writable, started, format, north);
         } catch (error) {
             if (writable !== null)
                 await writable.abort().catch(() => {}); // the first failure is the one to say
@@ -305,9 +312,13 @@ function conversion_worker(kept_in_blob) {
 
     // The report goes to writable when there is one (which convert closes),
     // else into Blobs.
-    async function convert(module, file, writable, started) {
+    // The report, or the format's output, goes to writable when there is
+    // one (which convert closes), else into Blobs.
+    async function convert(module, file, writable, started, format, north) {
+        const exporting = format !== 'report';
+        const made = []; // the Blobs of a download
         const reader = new FileReaderSync();
-        const helper = can_wait ? start_helper() : null;
+        const helper = can_wait && !exporting ? start_helper() : null;
         let instance = null;
         const memory = () => new Uint8Array(instance.exports.memory.buffer);
 
@@ -368,8 +379,14 @@ function conversion_worker(kept_in_blob) {
                     stored_error = part.start;
             }
         };
-        // A part kept goes to the page with its rows' numbers.
+        // A part kept goes to the page with its rows' numbers, or a
+        // download's part to the others.
         const post_part = (part, part_numbers) => {
+            if (exporting) {
+                if (part.blob)
+                    made.push(part.blob);
+                return true;
+            }
             self.postMessage({ kind: 'part', part, numbers: part_numbers }, [part_numbers.buffer]);
             return true;
         };
@@ -414,7 +431,7 @@ function conversion_worker(kept_in_blob) {
             }
             if (helper === null) {
                 // Checked at once, as no check could end while the module runs.
-                part.blob = new Blob([bytes], { type: 'text/csv' });
+                part.blob = new Blob([bytes]);
                 try {
                     reader.readAsArrayBuffer(part.blob.slice(part.blob.size - 1));
                 } catch {
@@ -434,7 +451,7 @@ function conversion_worker(kept_in_blob) {
 
         const take_report = (pointer, size, chunk_rows) => {
             const chunk = memory().subarray(pointer, pointer + size);
-            if (rows_shown <= shown_rows)
+            if (rows_shown <= shown_rows && !exporting)
                 take_rows(chunk);
             rows += chunk_rows;
             // Added after the part before it closes, if it does not fit.
@@ -527,10 +544,13 @@ function conversion_worker(kept_in_blob) {
         // A gzip file: the slices are chunks of the decompressed bytes.
         const gzip = can_wait && starts_gzip(file, reader);
         let next_slice;
-        if (gzip) {
+        const read_gzip = () => {
             const decompressed = gzip_chunks(file, reader, (position) => { read = position; });
-            next_slice = () => decompressed.next().then(({ value, done }) => (done ? null : { bytes: value, error: null }),
-                                                        (error) => ({ bytes: null, error: read_failure(error) }));
+            return () => decompressed.next().then(({ value, done }) => (done ? null : { bytes: value, error: null }),
+                                                  (error) => ({ bytes: null, error: read_failure(error) }));
+        };
+        if (gzip) {
+            next_slice = read_gzip();
         } else if (helper !== null) {
             const count = Math.ceil(file.size / slice_size);
             let taken = 0;
@@ -545,11 +565,24 @@ function conversion_worker(kept_in_blob) {
         } else {
             next_slice = slices_read_in_turn(file, reader);
         }
-        const read_file = read_from(next_slice);
+        const read_file = read_from(() => next_slice());
+        // For the formats that read the file twice: from its first byte
+        // again, decompressed anew (a download reads without the helper).
+        const rewind_input = () => {
+            if (helper !== null)
+                return 0;
+            read_error = null;
+            slice = new Uint8Array(0);
+            slice_at = 0;
+            read = 0;
+            next_slice = gzip ? read_gzip() : slices_read_in_turn(file, reader);
+            return 1;
+        };
 
         const imports = {
             env: {
                 read_input: can_wait ? new WebAssembly.Suspending(read_file) : read_file,
+                rewind_input,
                 write_report: can_wait ? new WebAssembly.Suspending(take_report) : take_report,
                 write_warnings(pointer, size, shown) {
                     if (shown > 0)
@@ -582,14 +615,19 @@ function conversion_worker(kept_in_blob) {
         const exports = instance.exports;
         exports._initialize();
 
-        const name = new TextEncoder().encode(file.name + '\0');
-        const name_pointer = exports.malloc(name.length);
-        memory().set(name, name_pointer);
+        // Zero-terminated texts in the module's memory.
+        const c_string = (text) => {
+            const bytes = new TextEncoder().encode(text + '\0');
+            const pointer = exports.malloc(bytes.length);
+            memory().set(bytes, pointer);
+            return pointer;
+        };
+        const name_pointer = c_string(file.name);
+        const format_pointer = c_string(format);
         const summary = exports.new_summary();
-        if (can_wait)
-            await WebAssembly.promising(exports.convert)(name_pointer, summary);
-        else
-            exports.convert(name_pointer, summary);
+        const run = can_wait ? WebAssembly.promising(exports.convert) : exports.convert;
+        if (await run(name_pointer, summary, format_pointer, north ? 1 : 0) === 0)
+            throw new Error('no format ' + format);
         const kept = stored_error === null && await close_part() && await Promise.all(unchecked.map((entry) => entry.checked))
             && stored_error === null;
         if (helper !== null)
@@ -600,6 +638,15 @@ function conversion_worker(kept_in_blob) {
         const text_of = (pointer, length) => decoder.decode(memory().subarray(pointer, pointer + length));
         // A zero-terminated text of the module's, or null for a null pointer.
         const c_text = (pointer) => (pointer === 0 ? null : text_of(pointer, memory().indexOf(0, pointer) - pointer));
+        const read_failed = exports.summary_read_failed(summary) === 0 ? null
+            : read_error || c_text(exports.summary_read_failure(summary)) || 'the file could not be read';
+        if (exporting) {
+            if (!kept)
+                throw new Error('larger than this browser can keep');
+            self.postMessage({ kind: 'exported', format, count: exports.summary_rows(summary), size: part_start,
+                               in_file: writable !== null, blobs: made, read_error: read_failed });
+            return;
+        }
         const kinds = [];
         for (let kind = 0; kind < exports.summary_kind_count(summary); ++kind) {
             kinds.push({ text: text_of(exports.summary_kind_text(summary, kind), exports.summary_kind_length(summary, kind)),
@@ -618,8 +665,7 @@ function conversion_worker(kept_in_blob) {
             shown_warnings: exports.summary_shown_warnings(summary),
             warned_lines: exports.summary_warned_lines(summary),
             kinds,
-            read_error: exports.summary_read_failed(summary) === 0 ? null
-                : read_error || c_text(exports.summary_read_failure(summary)) || 'the file could not be read',
+            read_error: read_failed,
             broken: broken === 0 ? null : text_of(broken, memory().indexOf(0, broken) - broken),
             // Where the report could not be kept: how many bytes were.
             too_large: kept ? null : stored_error,
@@ -631,6 +677,7 @@ function conversion_worker(kept_in_blob) {
         };
         exports.delete_summary(summary);
         exports.free(name_pointer);
+        exports.free(format_pointer);
         self.postMessage(result);
     }
 }

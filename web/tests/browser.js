@@ -112,6 +112,20 @@ function record(latitude, longitude) {
     return field(-latitude, 2).padEnd(10, ',') + field(longitude, 3) + '\n';
 }
 
+// An NMEA sentence of the body, with its checksum.
+const sentence = (body) => '$' + body + '*' + [...body].reduce((x, c) => x ^ c.charCodeAt(0), 0)
+    .toString(16).toUpperCase().padStart(2, '0');
+
+// A latitude or longitude as a sentence gives it: degrees and minutes to
+// four decimals, and the letter of its side.
+function sentence_field(value, degree_digits, letters) {
+    const units = Math.round(Math.abs(value) * 600000);
+    const minutes = (units % 600000) / 10000;
+    return String(Math.floor(units / 600000)).padStart(degree_digits, '0') + minutes.toFixed(4).padStart(7, '0')
+        + ',' + letters[value < 0 ? 0 : 1];
+}
+const sentence_position = (latitude, longitude) => sentence_field(latitude, 2, 'SN') + ',' + sentence_field(longitude, 3, 'WE');
+
 // What GDAL's ogrinfo reads in a file: its layers' feature counts, and the
 // coordinates of the geometries of one layer, as [longitude, latitude].
 function ogrinfo(file, layer) {
@@ -153,6 +167,14 @@ function run_native(file) {
     fs.copyFileSync(file, path.join(folder, 'input.txt'));
     const run = spawnSync(native_program, [], { cwd: folder, maxBuffer: 1 << 30 });
     fs.rmSync(folder, { recursive: true, force: true });
+    return { stdout: run.stdout, stderr: run.stderr.toString(), status: run.status };
+}
+
+// The native program's output for the file under its own name, run in its
+// folder with the given options (--format F, --north), as the page's
+// downloads must be: { stdout, stderr, status }.
+function run_native_named(file, options = []) {
+    const run = spawnSync(native_program, [...options, path.basename(file)], { cwd: path.dirname(file), maxBuffer: 1 << 30 });
     return { stdout: run.stdout, stderr: run.stderr.toString(), status: run.status };
 }
 
@@ -204,4 +226,5 @@ function scratch_file(name, bytes) {
 }
 
 module.exports = { root, page_folder, native_program, engine, chromium_path, firefox_path, browser_arguments, launch, open_page, page_url, convert, download, download_report, report_rows, record,
-                   ogrinfo, gpx_schema, geod_steps, run_native, scratch_file, save_into_origin_storage, saved_file, serve_page };
+                   sentence, sentence_position,
+                   ogrinfo, gpx_schema, geod_steps, run_native, run_native_named, scratch_file, save_into_origin_storage, saved_file, serve_page };

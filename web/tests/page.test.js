@@ -89,7 +89,10 @@ test('300,000 records of mixed shapes: the same report and warnings as the progr
     const note = await page.textContent('#warnings-note');
     assert.ok(note.includes((program_warnings.length - 1000).toLocaleString('en') + ' more'), note);
     const rows = native.stdout.toString('latin1').split('\n').length - 2;
-    assert.strictEqual(await page.textContent('#summary dd'), rows.toLocaleString('en'));
+    // Its rows are records and, of the sentences among them, fixes.
+    const counts = await page.$$eval('#summary dt', (terms) => terms.filter((dt) => /^(Fixes|Records)$/.test(dt.textContent))
+        .map((dt) => Number(dt.nextElementSibling.textContent.replace(/,/g, ''))));
+    assert.strictEqual(counts.reduce((sum, count) => sum + count, 0), rows);
     assert.strictEqual(await page.locator('#rows tbody tr').count(), 1000);
     // Most of its rows fall outside the Earth's ranges: no track.
     assert.match(await page.textContent('#status'), /^mixed log\.TXT does not look like positions/);
@@ -169,9 +172,10 @@ test('a receiver\'s NMEA log: the same report and warnings as the program, every
                            ['malformed GLL sentence', 'sentence cut short', 'wrong checksum']);
     const rows = report_rows(native.stdout);
     // One row a fix (GGA and RMC tell the same one), a GLL of another time
-    // and the records: 2,000 + 40 + 40, all of them positions.
+    // and the records: 2,000 + 40 fixes and 40 records, all of them
+    // positions.
     assert.strictEqual(rows.length, 2080);
-    assert.strictEqual(status, 'drive.nmea converted: 2,080 records.');
+    assert.strictEqual(status, 'drive.nmea converted: 2,040 fixes and 40 records.');
     assert.strictEqual(await page.getAttribute('#plot path.track', 'data-points'), '2080');
     assert.deepStrictEqual(rows[0], [48.1173, 11.516667]);
 
@@ -191,7 +195,7 @@ test('a receiver\'s NMEA log: the same report and warnings as the program, every
     const noisy_native = run_native(noisy_file);
     assert.strictEqual(report_rows(noisy_native.stdout).length, 300);
     assert.strictEqual(noisy_native.stderr.trim().split('\n').filter((line) => / wrong checksum$/.test(line)).length, 330);
-    assert.strictEqual(await convert(page, noisy_file), 'noisy.nmea converted: 300 records.');
+    assert.strictEqual(await convert(page, noisy_file), 'noisy.nmea converted: 300 fixes.');
     assert.strictEqual(await page.getAttribute('#plot path.track', 'data-points'), '300');
     assert.ok(await page.isVisible('#gpx'));
     assert.deepStrictEqual(page.page_errors, []);
@@ -390,17 +394,18 @@ test('gzip files as the program reads them: every member, the rows before damage
     damaged[10] = 0xff; // its first deflate block of the reserved type
     const fixtures = path.join(root, 'tests', 'fixtures');
     const cases = [
-        // The file, the program's rows of it ('some' when cut short) and why
-        // it stops reading, if it does.
-        ['log.nmea.gz', Buffer.concat([long, gzip(''), gzip(fixes), gzip('3351.1234,15112.3456\n')]), 800000 + 20 + 1, null],
-        ['cut.gz', long.subarray(0, Math.floor(long.length * 0.6)), 'some', 'damaged gzip data'],
-        ['damaged.gz', Buffer.concat([gzip(fixes), damaged]), 20, 'damaged gzip data'],
-        ['utf16.gz', fs.readFileSync(path.join(fixtures, 'utf16.gz')), 1, null],
-        ['record.zst', fs.readFileSync(path.join(fixtures, 'record.zst')), 0,
+        // The file, the program's rows of it ('some' when cut short), how
+        // many of them are fixes (the others records), and why it stops
+        // reading, if it does.
+        ['log.nmea.gz', Buffer.concat([long, gzip(''), gzip(fixes), gzip('3351.1234,15112.3456\n')]), 800000 + 20 + 1, 20, null],
+        ['cut.gz', long.subarray(0, Math.floor(long.length * 0.6)), 'some', 0, 'damaged gzip data'],
+        ['damaged.gz', Buffer.concat([gzip(fixes), damaged]), 20, 20, 'damaged gzip data'],
+        ['utf16.gz', fs.readFileSync(path.join(fixtures, 'utf16.gz')), 1, 0, null],
+        ['record.zst', fs.readFileSync(path.join(fixtures, 'record.zst')), 0, 0,
          'compressed with zstd, which this program does not read; decompress it first'],
     ];
     const page = await open_page(browser, page_url());
-    for (const [name, bytes, expected_rows, expected_error] of cases) {
+    for (const [name, bytes, expected_rows, fixes_of_rows, expected_error] of cases) {
         const file = scratch_file(name, bytes);
         const native = run_native(file);
         const program_lines = native.stderr.split('\n').filter((line) => line !== '');
@@ -409,7 +414,9 @@ test('gzip files as the program reads them: every member, the rows before damage
         assert.deepStrictEqual([error && error[1], native.status], [expected_error, expected_error === null ? 0 : 1], name);
         assert.ok(expected_rows === 'some' ? rows > 0 && rows < 800000 : rows === expected_rows, name + ': ' + rows + ' rows');
 
-        const records = rows.toLocaleString('en') + (rows === 1 ? ' record' : ' records');
+        const plural = (count, one, many) => count.toLocaleString('en') + (count === 1 ? one : many);
+        const records = fixes_of_rows === 0 ? plural(rows, ' record', ' records') : fixes_of_rows === rows ? plural(rows, ' fix', ' fixes')
+            : plural(fixes_of_rows, ' fix', ' fixes') + ' and ' + plural(rows - fixes_of_rows, ' record', ' records');
         assert.strictEqual(await convert(page, file), error === null ? name + ' converted: ' + records + '.'
             : 'Error reading file: ' + error[1] + '.' + (rows > 0 ? ' The ' + records + ' converted before it stay in the report.' : ''));
         assert.ok((await download_report(page)).bytes.equals(native.stdout), name + ': the downloaded report differs from the program\'s');
@@ -446,7 +453,8 @@ test('the controls and scrolling areas have names, and the keyboard reaches them
     // report is a download).
     const saving = { chromium: true, firefox: false }[engine];
     assert.strictEqual(await page.isVisible('#save-to-file'), saving);
-    const order = ['sample', ...(saving ? ['save-to-file'] : []), 'plot', 'fit', 'download', 'gpx', 'geojson', 'warnings', 'table-area'];
+    const order = ['sample', 'records-north', ...(saving ? ['save-to-file'] : []), 'plot', 'fit', 'download', 'csv', 'gpx', 'geojson', 'kml',
+                   'warnings', 'table-area'];
     await page.focus('#file-input');
     const reached = [];
     for (let i = 0; i < order.length; ++i) {
@@ -749,19 +757,12 @@ test('a conversion or an export that fails lets go of the file it was writing', 
                 const module = await WebAssembly.compile(new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0]));
                 worker.postMessage({ module, file: new File(['3351.1234,15112.3456\n'], 'input.txt'), sink });
             } else {
-                // A saved report changed since the track was read from it:
-                // the GPX cannot read its part back.
-                const rows = 'latitude, longitude\n-33.852057, 151.205760\n';
-                const report = await file_with('report.csv', rows);
-                const blob = await report.getFile();
-                await file_with('report.csv', 'changed\n');
-                worker = start('(' + track_worker.toString() + ')(' + geographiclib_geodesic.toString() + ', '
-                               + kept_in_blob.toString() + ')');
-                const bytes = new TextEncoder().encode(rows);
-                const part = { index: 0, start: 0, end: bytes.length, rows_start: 20, first_row: 0, rows: 1, blob };
-                worker.postMessage({ kind: 'part', part, numbers: new Float64Array([-33.852057, 151.20576, NaN, NaN, NaN, 0]) });
-                worker.postMessage({ kind: 'end' });
-                worker.postMessage({ kind: 'export', format: 'gpx', name: 'report', sink });
+                // A download in a format the converter does not have: it
+                // fails with its file open.
+                worker = start('(' + conversion_worker.toString() + ')(' + kept_in_blob.toString() + ')');
+                const text = atob(converter_wasm);
+                const module = await WebAssembly.compile(Uint8Array.from(text, (c) => c.charCodeAt(0)));
+                worker.postMessage({ module, file: new File(['3351.1234,15112.3456\n'], 'input.txt'), sink, format: 'xml' });
             }
             const message = await new Promise((resolve) => worker.addEventListener('message', (event) => {
                 if (event.data.kind === 'failed')
