@@ -53,8 +53,8 @@
         URL.revokeObjectURL(url);
         return started;
     }
-    const conversion_source = '(' + conversion_worker.toString() + ')()';
-    const track_source = '(' + track_worker.toString() + ')(' + geographiclib_geodesic.toString() + ')';
+    const conversion_source = '(' + conversion_worker.toString() + ')(' + kept_in_blob.toString() + ')';
+    const track_source = '(' + track_worker.toString() + ')(' + geographiclib_geodesic.toString() + ', ' + kept_in_blob.toString() + ')';
 
     function stop_job() {
         if (job !== null) {
