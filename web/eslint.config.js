@@ -11,6 +11,7 @@ const page_names = {
     sample_track: 'readonly',
     conversion_worker: 'readonly',
     track_worker: 'readonly',
+    kept_in_blob: 'readonly',
 };
 // What drawing.js defines, for the scripts that draw, and profile.js.
 const drawing_names = {
@@ -32,8 +33,9 @@ module.exports = [
     js.configs.recommended,
     {
         // The page: plain scripts loaded in order by index.html. worker.js
-        // and track.js each define the function a worker runs from its text.
-        files: ['page.js', 'drawing.js', 'profile.js', 'worker.js', 'track.js'],
+        // and track.js each define the function a worker runs from its text,
+        // blob.js one that those workers are given.
+        files: ['page.js', 'drawing.js', 'profile.js', 'blob.js', 'worker.js', 'track.js'],
         languageOptions: { sourceType: 'script', globals: { ...globals.browser, ...globals.worker } },
     },
     {

@@ -53,8 +53,8 @@
         URL.revokeObjectURL(url);
         return started;
     }
-    const conversion_source = '(' + conversion_worker.toString() + ')()';
-    const track_source = '(' + track_worker.toString() + ')(' + geographiclib_geodesic.toString() + ')';
+    const conversion_source = '(' + conversion_worker.toString() + ')(' + kept_in_blob.toString() + ')';
+    const track_source = '(' + track_worker.toString() + ')(' + geographiclib_geodesic.toString() + ', ' + kept_in_blob.toString() + ')';
 
     function stop_job() {
         if (job !== null) {
@@ -643,6 +643,12 @@
             return { ...fitted };
         }
 
+        // The farthest view: a quarter of the fit's scale, but no wider than
+        // the world's 360 degrees of longitude (near a pole, a quarter of the
+        // fit may be), unless the fit itself is.
+        const farthest = () => Math.min(fitted.scale,
+                                        Math.max(fitted.scale / 4, size.width / (360 * squeeze)));
+
         function set_view(next) {
             view = settle(next);
             frame = layout(view.scale);
@@ -812,7 +818,7 @@
         // (but where the view would reach past a pole).
         function zoom(factor, x, y) {
             const longitude = longitude_at(x) * squeeze, latitude = latitude_at(y);
-            const scale = Math.min(Math.max(view.scale * factor, fitted.scale / 4), Math.max(fitted.scale, closest));
+            const scale = Math.min(Math.max(view.scale * factor, farthest()), Math.max(fitted.scale, closest));
             const next = layout(scale);
             change({ scale, x: longitude - (x - next.left - next.room.width / 2) / scale,
                      y: latitude + (y - top - next.room.height / 2) / scale });
@@ -898,7 +904,7 @@
             if (size.width !== before) {
                 const scale = view.scale;
                 fit();
-                set_view({ ...view, scale: Math.max(scale, fitted.scale / 4) });
+                set_view({ ...view, scale: Math.max(scale, farthest()) });
                 redraw();
             }
         }).observe(area.parentElement);

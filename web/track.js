@@ -26,7 +26,7 @@
 // page adds the steps from one part to the next, and the distance from the
 // part's first position to each of the profile's samples in it.
 /* exported track_worker */
-function track_worker(geographiclib_geodesic) {
+function track_worker(geographiclib_geodesic, kept_in_blob) {
     'use strict';
     const plot_budget = 100000;
     // The profile's samples, with the last position: at most 2000.
@@ -71,6 +71,7 @@ function track_worker(geographiclib_geodesic) {
     // millionths (Int32), the index of its first position in the track and
     // how many it has.
     const positions = [];
+    const positions_kept = []; // a promise for each part's Blob
     let plotted = 0;
     let outside = 0;
     let fixes = 0;
@@ -267,7 +268,17 @@ function track_worker(geographiclib_geodesic) {
         const start = plotted - count;
         if (open_block !== null && open_block.part === part.index)
             open_block.to = count;
-        positions.push({ blob: new Blob([kept.subarray(0, 2 * count)]), first: start, count });
+        // Its Blob is kept before the track's summary goes, which the
+        // measuring workers read it by.
+        const entry = { blob: null, first: start, count };
+        positions.push(entry);
+        const kept_blob = kept_in_blob([kept.subarray(0, 2 * count)]).then((blob) => {
+            if (blob === null)
+                throw new Error('this browser could not keep the track\'s positions');
+            entry.blob = blob;
+        });
+        kept_blob.catch(() => {}); // said when the summary is asked for
+        positions_kept.push(kept_blob);
     }
 
     // A sample ends at the last position, which is not a stride-th one when
@@ -466,7 +477,7 @@ function track_worker(geographiclib_geodesic) {
                  last: count > 0 ? [before_latitude, before_longitude] : null, marks: Float64Array.from(marks) };
     }
 
-    self.onmessage = (event) => {
+    self.onmessage = async (event) => {
         const message = event.data;
         try {
             if (message.kind === 'part') {
@@ -474,6 +485,7 @@ function track_worker(geographiclib_geodesic) {
                 // Its buffer goes back to gather a later part's numbers.
                 self.postMessage({ kind: 'spent', buffer: message.numbers.buffer }, [message.numbers.buffer]);
             } else if (message.kind === 'end') {
+                await Promise.all(positions_kept);
                 self.postMessage(track_summary());
             } else if (message.kind === 'view') {
                 const view = positions_in_view(message.box, plot_budget);

@@ -31,7 +31,7 @@
 // page has a file to save the report in, the parts are written to it and
 // no Blob is kept: the module then waits for each write.
 /* exported conversion_worker */
-function conversion_worker() {
+function conversion_worker(kept_in_blob) {
     'use strict';
     // The file is read 4 MiB at a time, four slices at once, and the report
     // gathered into parts of 8 MiB: Chromium reads a File and fills a Blob
@@ -126,7 +126,7 @@ function conversion_worker() {
     // free, which this one is not while the module runs; and making a Blob
     // copies its bytes.
     function start_helper() {
-        const source = '(' + helper.toString() + ')(' + read_failure.toString() + ')';
+        const source = '(' + helper.toString() + ')(' + read_failure.toString() + ', ' + kept_in_blob.toString() + ')';
         const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
         const started = new Worker(url);
         URL.revokeObjectURL(url);
@@ -139,7 +139,7 @@ function conversion_worker() {
     // index, bytes }, it posts { kind: 'kept', index, blob, buffer }: the
     // part's Blob, or null where the browser would not keep it, and its
     // bytes' buffer given back.
-    function helper(read_failure) {
+    function helper(read_failure, kept_in_blob) {
         'use strict';
         let file = null;
         let slice_size = 0;
@@ -164,28 +164,6 @@ function conversion_worker() {
             }
         };
 
-        // A Blob is made again where the browser did not keep it (reading it
-        // back fails then) while there is still hope that it will: Chromium
-        // keeps only about 520 MB of Blobs until it has measured the memory
-        // and disk it may use, in its first second or two, and about 2 GiB
-        // after.
-        const retry_every = 250; // milliseconds
-        const keep_trying = 5000;
-        async function kept_as_blob(bytes) {
-            const first_try = performance.now();
-            for (;;) {
-                const blob = new Blob([bytes], { type: 'text/csv' });
-                try {
-                    await blob.slice(blob.size - 1).arrayBuffer();
-                    return blob;
-                } catch {
-                    if (performance.now() - first_try > keep_trying)
-                        return null;
-                }
-                await new Promise((resolve) => setTimeout(resolve, retry_every));
-            }
-        }
-
         self.onmessage = async (event) => {
             const message = event.data;
             if (message === 'taken') {
@@ -195,7 +173,7 @@ function conversion_worker() {
                 ({ file, slice_size, slices_ahead } = message);
                 ask();
             } else if (message.kind === 'keep') {
-                const blob = await kept_as_blob(message.bytes);
+                const blob = await kept_in_blob([message.bytes], 'text/csv');
                 const buffer = message.bytes.buffer;
                 self.postMessage({ kind: 'kept', index: message.index, blob, buffer }, [buffer]);
             }

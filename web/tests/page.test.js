@@ -753,13 +753,13 @@ test('a conversion or an export that fails lets go of the file it was writing', 
             if (kind === 'conversion') {
                 // A module that cannot be run: the conversion fails with the
                 // file open.
-                worker = start('(' + conversion_worker.toString() + ')()');
+                worker = start('(' + conversion_worker.toString() + ')(' + kept_in_blob.toString() + ')');
                 const module = await WebAssembly.compile(new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0]));
                 worker.postMessage({ module, file: new File(['3351.1234,15112.3456\n'], 'input.txt'), sink });
             } else {
                 // A download in a format the converter does not have: it
                 // fails with its file open.
-                worker = start('(' + conversion_worker.toString() + ')()');
+                worker = start('(' + conversion_worker.toString() + ')(' + kept_in_blob.toString() + ')');
                 const text = atob(converter_wasm);
                 const module = await WebAssembly.compile(Uint8Array.from(text, (c) => c.charCodeAt(0)));
                 worker.postMessage({ module, file: new File(['3351.1234,15112.3456\n'], 'input.txt'), sink, format: 'xml' });

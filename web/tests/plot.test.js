@@ -142,28 +142,36 @@ test('a long track across the antimeridian: a zoomed view draws every row in it'
 });
 
 // A track up to the North Pole, in sentences (a record's latitude is taken
-// as south): the view stops at 90°, fitted and zoomed out.
-test('a track by the North Pole: no latitude axis runs past 90°', async () => {
+// as south): the view stops at 90°, fitted and zoomed out; zoomed out as
+// far as it goes, it spans no more than the world's longitudes, so that no
+// longitude's label comes twice.
+test('a track by the North Pole: no latitude axis runs past 90°, no longitude labelled twice', async () => {
     const lines = Array.from({ length: 40 }, (_, i) => fix(clock(i), 89.9 + i * 0.0025, 10 + i * 2));
     const file = scratch_file('pole.nmea', Buffer.from(lines.join('\n') + '\n'));
     assert.deepStrictEqual(report_rows(run_native(file).stdout).at(-1), [89.9975, 88]);
     const page = await open_page(browser, page_url());
     await convert(page, file);
     await page.focus('#plot');
-    for (const zoomed_out of [0, 2, 4]) {
+    for (const zoomed_out of [0, 1, 8]) {
         if (zoomed_out > 0) {
             const before = await view_of(page);
-            for (let i = 0; i < 2; ++i)
+            for (let i = 0; i < zoomed_out; ++i)
                 await page.keyboard.press('-');
             await page.waitForFunction((south) => Number(document.getElementById('plot').dataset.view.split(' ')[0]) < south,
                                        before[0]);
+            // Each key's redraw comes in its own frame.
+            await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
         }
-        const [south, north] = await view_of(page);
+        const [south, north, west, east] = await view_of(page);
         assert.ok(north <= 90 + 1e-9 && south < 89.9, 'zoomed out ' + zoomed_out + ': ' + [south, north].join(' '));
-        const latitudes = (await tick_labels(page)).filter((label) => label.axis === 'latitude').map((label) => label.text);
+        assert.ok(east - west < 360, 'zoomed out ' + zoomed_out + ': ' + [west, east].join(' '));
+        const labels = await tick_labels(page);
+        const latitudes = labels.filter((label) => label.axis === 'latitude').map((label) => label.text);
         assert.ok(latitudes.length >= 3, latitudes.join(' '));
         for (const text of latitudes)
             assert.ok(label_value(text) <= 90 && text.endsWith('N'), text);
+        const longitudes = labels.filter((label) => label.axis === 'longitude').map((label) => label.text);
+        assert.strictEqual(new Set(longitudes).size, longitudes.length, longitudes.join(' '));
     }
     await page.close();
 });

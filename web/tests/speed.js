@@ -93,10 +93,13 @@ function mark_seconds(page, name) {
             const chosen = performance.getEntriesByName('file chosen')[0];
             const mark = performance.getEntriesByName(name)[0];
             const status = document.getElementById('status').textContent;
+            const length = document.getElementById('track-length');
             if (chosen && mark)
                 resolve((mark.startTime - chosen.startTime) / 1000);
             else if (/^The conversion failed|^The report of .* grew past|^Error/.test(status))
                 reject(new Error(status));
+            else if (length !== null && /^could not be measured/.test(length.textContent))
+                reject(new Error('the length ' + length.textContent));
             else
                 setTimeout(look, 50);
         };
@@ -176,7 +179,11 @@ async function main() {
             for (const engine of engines) {
                 for (const [name, folder] of pages) {
                     const key = name + ' ' + engine;
-                    (timed[key] = timed[key] || []).push(await time_page(engine, folder, file));
+                    // A run that fails is said, and left out of the medians.
+                    const result = await time_page(engine, folder, file).catch((error) => ({ error: String(error.message || error) }));
+                    if (result.error)
+                        console.log(`  ${name}, ${engine}, run ${run + 1}: failed: ${result.error.split('\n')[0]}`);
+                    (timed[key] = timed[key] || []).push(result);
                 }
             }
         }
@@ -186,7 +193,9 @@ async function main() {
         const row = { label, size, native: native_median, engines: {} };
         for (const engine of engines) {
             for (const [name] of pages) {
-                const list = timed[name + ' ' + engine];
+                const list = timed[name + ' ' + engine].filter((r) => !r.error);
+                if (list.length === 0)
+                    continue;
                 const seconds = median(list.map((r) => r.seconds));
                 const lengths = list.map((r) => r.length_seconds).filter((s) => s !== null);
                 const figures = { seconds, ratio: seconds / native_median, results_peak: median(list.map((r) => r.results_peak)) / 1024,
