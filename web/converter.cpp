@@ -57,9 +57,10 @@ __attribute__((import_module("env"), import_name("write_report"))) int write_rep
 // the warnings the page shows (all of them until shown_warnings are done).
 __attribute__((import_module("env"), import_name("write_warnings"))) int write_warnings(const char* data, int size,
                                                                                         int shown);
-// Take the numbers of the next rows, numbers_a_row doubles each (see
-// number_rows).
-__attribute__((import_module("env"), import_name("write_numbers"))) void write_numbers(const double* numbers, int rows);
+// Take the numbers of the next rows, numbers_a_row doubles each, and of
+// the fixes among them, numbers_a_fix each (see number_rows).
+__attribute__((import_module("env"), import_name("write_numbers"))) void
+write_numbers(const double* numbers, int rows, const double* fix_numbers, int fixes);
 }
 
 namespace {
@@ -71,10 +72,12 @@ constexpr std::uint64_t shown_warnings = 1000;
 constexpr int most_kinds = 16;
 constexpr std::size_t longest_kind = 63;
 
-// A row's numbers for the worker: latitude, longitude, time, altitude,
-// speed (NaN where absent) and what the row is, 0 for a record's, 1 for a
-// fix's, 2 for a fix's whose time has its date.
-constexpr int numbers_a_row = 6;
+// A row's numbers for the worker: latitude, longitude and what the row is,
+// 0 for a record's, 1 for a fix's, 2 for a fix's whose time has its date;
+// and for a fix, apart, its time, altitude and speed (NaN where absent).
+// Records, most rows of a large file, so take 24 bytes each, not 48.
+constexpr int numbers_a_row = 3;
+constexpr int numbers_a_fix = 3;
 // Rows whose numbers wait for the next chunk of the report: more than a
 // chunk holds (of rows of at least 19 bytes) and a batch more.
 constexpr int numbered_rows = 4096;
@@ -120,15 +123,18 @@ struct conversion {
     bool header_seen;
     std::uint64_t rows_told; // rows the listener has heard of
     int numbered;            // rows whose numbers wait in numbers
+    int fixes_numbered;      // the fixes among them, in fix_numbers
     double numbers[numbered_rows * numbers_a_row];
+    double fix_numbers[numbered_rows * numbers_a_fix];
 };
 
 // The numbers gathered, handed on.
 void hand_on_numbers(conversion* state)
 {
     if (state->numbered > 0)
-        write_numbers(state->numbers, state->numbered);
+        write_numbers(state->numbers, state->numbered, state->fix_numbers, state->fixes_numbered);
     state->numbered = 0;
+    state->fixes_numbered = 0;
 }
 
 void number_rows(void* context, const row_numbers* rows, int count)
@@ -141,10 +147,13 @@ void number_rows(void* context, const row_numbers* rows, int count)
         double* out = state->numbers + numbers_a_row * state->numbered++;
         out[0] = row.latitude;
         out[1] = row.longitude;
-        out[2] = row.time;
-        out[3] = row.altitude;
-        out[4] = row.speed;
-        out[5] = row.fix ? (row.dated ? 2 : 1) : 0;
+        out[2] = row.fix ? (row.dated ? 2 : 1) : 0;
+        if (row.fix) {
+            double* values = state->fix_numbers + numbers_a_fix * state->fixes_numbered++;
+            values[0] = row.time;
+            values[1] = row.altitude;
+            values[2] = row.speed;
+        }
     }
 }
 
@@ -349,6 +358,7 @@ __attribute__((export_name("convert"))) int convert(const char* input_name, conv
     state->header_seen = false;
     state->rows_told = 0;
     state->numbered = 0;
+    state->fixes_numbered = 0;
     // The report's rows are checked and numbered for the track; another
     // format is a download, handed on as it is written.
     const bool report = chosen.format == output_format::report;

@@ -95,9 +95,9 @@
         };
         job = current;
         const fail = (message) => fail_job(current, 'The conversion failed: ' + message);
-        const hand_on = (part, numbers) => {
+        const hand_on = (part, numbers, fix_numbers) => {
             current.parts.push(part);
-            current.track.postMessage({ kind: 'part', part, numbers }, [numbers.buffer]);
+            current.track.postMessage({ kind: 'part', part, numbers, fix_numbers }, [numbers.buffer, fix_numbers.buffer]);
         };
         // The length is measured once the conversion is done, so that its
         // workers never take a core from it: as many as there are cores to
@@ -130,7 +130,7 @@
                         + number.format(Math.round(message.rows / Math.max(message.seconds, 0.001))) + ' rows a second';
                 }
             } else if (message.kind === 'part') {
-                hand_on(message.part, message.numbers);
+                hand_on(message.part, message.numbers, message.fix_numbers);
             } else if (message.kind === 'kept') {
                 current.parts[message.index].blob = message.blob; // the part's Blob, once the browser kept it
             } else if (message.kind === 'done') {

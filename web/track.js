@@ -33,9 +33,11 @@ function track_worker(geographiclib_geodesic, kept_in_blob) {
     const profile_budget = 1998;
     const block_rows = 4096;
     // A row's numbers, as the conversion's worker hands them on: latitude,
-    // longitude, time, altitude, speed, and 0 for a record's row, 1 for a
-    // fix's, 2 for a fix's whose time has its date.
-    const numbers_a_row = 6;
+    // longitude, and 0 for a record's row, 1 for a fix's, 2 for a fix's
+    // whose time has its date; and apart, for each fix, its time, altitude
+    // and speed.
+    const numbers_a_row = 3;
+    const numbers_a_fix = 3;
     const reader = new FileReaderSync();
     const geodesic = geographiclib_geodesic();
     const wgs84 = geodesic.Geodesic.WGS84;
@@ -189,20 +191,30 @@ function track_worker(geographiclib_geodesic, kept_in_blob) {
     }
 
     // The part's numbers come with it while the conversion runs.
-    function keep_part(part, numbers) {
+    function keep_part(part, numbers, fix_numbers) {
         const rows = part.rows;
+        const unlike = (what) => new Error('part ' + (part.index + 1) + ' of the report came with ' + what);
         if (numbers.length !== numbers_a_row * rows)
-            throw new Error('part ' + (part.index + 1) + ' of the report came with ' + numbers.length + ' numbers for its '
-                            + rows + (rows === 1 ? ' row' : ' rows'));
+            throw unlike(numbers.length + ' numbers for its ' + rows + (rows === 1 ? ' row' : ' rows'));
+        let part_fixes = 0;
+        for (let i = 2; i < numbers.length; i += numbers_a_row)
+            part_fixes += numbers[i] > 0 ? 1 : 0;
+        if (fix_numbers.length !== numbers_a_fix * part_fixes)
+            throw unlike(fix_numbers.length + ' numbers for its ' + part_fixes + (part_fixes === 1 ? ' fix' : ' fixes'));
+        fixes += part_fixes;
+        records += rows - part_fixes;
         const kept = new Int32Array(2 * rows);
         let count = 0;
+        let fix = 0;
         for (let i = 0; i < numbers.length; i += numbers_a_row) {
-            const latitude = numbers[i], longitude = numbers[i + 1];
-            const time = numbers[i + 2], altitude = numbers[i + 3], speed = numbers[i + 4], kind = numbers[i + 5];
-            if (kind > 0)
-                ++fixes;
-            else
-                ++records;
+            const latitude = numbers[i], longitude = numbers[i + 1], kind = numbers[i + 2];
+            let time = NaN, altitude = NaN, speed = NaN;
+            if (kind > 0) {
+                time = fix_numbers[fix];
+                altitude = fix_numbers[fix + 1];
+                speed = fix_numbers[fix + 2];
+                fix += numbers_a_fix;
+            }
             if (!(latitude >= -90 && latitude <= 90 && longitude >= -180 && longitude <= 180)) {
                 ++outside;
                 continue;
@@ -469,7 +481,7 @@ function track_worker(geographiclib_geodesic, kept_in_blob) {
         const message = event.data;
         try {
             if (message.kind === 'part') {
-                keep_part(message.part, message.numbers);
+                keep_part(message.part, message.numbers, message.fix_numbers);
                 // Its buffer goes back to gather a later part's numbers.
                 self.postMessage({ kind: 'spent', buffer: message.numbers.buffer }, [message.numbers.buffer]);
             } else if (message.kind === 'end') {

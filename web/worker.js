@@ -337,15 +337,19 @@ function conversion_worker(kept_in_blob) {
         let part_first_row = 0;
         let part_count = 0;
         let stored_error = null; // the bytes of the report kept before the browser could keep no more
-        // The rows' numbers not yet sent with their part, numbers_a_row each
-        // (see web/converter.cpp). Each part's are gathered in a buffer of
-        // their own, which goes with the part as it is: room for the most
-        // rows a part holds (of at least 19 bytes each), and for the rows of
-        // the chunk that begins the next part.
-        const numbers_a_row = 6;
+        // The rows' numbers not yet sent with their part, numbers_a_row each,
+        // and those of the fixes among them, numbers_a_fix each (see
+        // web/converter.cpp). Each part's rows' numbers are gathered in a
+        // buffer of their own, which goes with the part as it is: room for
+        // the most rows a part holds (of at least 19 bytes each), and for
+        // the rows of the chunk that begins the next part.
+        const numbers_a_row = 3;
+        const numbers_a_fix = 3;
         const numbers_room = numbers_a_row * (Math.ceil(part_size / 19) + (1 << 13));
         let numbers = new Float64Array(numbers_room);
         let numbered = 0;
+        let fix_numbers = new Float64Array(numbers_a_fix * (1 << 13));
+        let fixes_numbered = 0;
         let rows = 0;
         let rows_text = '';
         let rows_shown = 0;
@@ -379,7 +383,8 @@ function conversion_worker(kept_in_blob) {
                     stored_error = part.start;
             }
         };
-        // A part kept goes to the page with its rows' numbers, or a
+        // A part goes to the page with its rows' numbers (as it closes where
+        // the helper keeps its Blob, else once kept or written), or a
         // download's part to the others.
         const post_part = (part, part_numbers) => {
             if (exporting) {
@@ -387,7 +392,8 @@ function conversion_worker(kept_in_blob) {
                     made.push(part.blob);
                 return true;
             }
-            self.postMessage({ kind: 'part', part, numbers: part_numbers }, [part_numbers.buffer]);
+            const { rows: row_numbers, fixes } = part_numbers;
+            self.postMessage({ kind: 'part', part, numbers: row_numbers, fix_numbers: fixes }, [row_numbers.buffer, fixes.buffer]);
             return true;
         };
         // Buffers of parts that a Blob or the file holds, which gather later
@@ -411,7 +417,13 @@ function conversion_worker(kept_in_blob) {
                            rows: gathered_rows };
             // The numbers of the part's rows go with it, which have all come
             // by now: the converter hands them on before each chunk.
-            const part_numbers = numbers.subarray(0, numbers_a_row * gathered_rows);
+            let part_fixes = 0;
+            for (let i = 2; i < numbers_a_row * gathered_rows; i += numbers_a_row)
+                part_fixes += numbers[i] > 0 ? 1 : 0;
+            const part_numbers = { rows: numbers.subarray(0, numbers_a_row * gathered_rows),
+                                   fixes: fix_numbers.slice(0, numbers_a_fix * part_fixes) };
+            fix_numbers.copyWithin(0, numbers_a_fix * part_fixes, numbers_a_fix * fixes_numbered);
+            fixes_numbered -= part_fixes;
             const next_numbers = numbers.subarray(numbers_a_row * gathered_rows, numbers_a_row * numbered);
             const spent = spent_numbers.length > 0 ? spent_numbers.pop() : null;
             numbers = spent !== null && spent.byteLength >= 8 * numbers_room ? new Float64Array(spent)
@@ -592,15 +604,21 @@ function conversion_worker(kept_in_blob) {
                         warning_bytes.push(memory().slice(pointer, pointer + shown));
                     return 1;
                 },
-                write_numbers(pointer, count) {
-                    const size = numbers_a_row * count;
-                    if (numbers_a_row * numbered + size > numbers.length) {
-                        const grown = new Float64Array(Math.max(2 * numbers.length, numbers_a_row * numbered + size));
-                        grown.set(numbers.subarray(0, numbers_a_row * numbered));
-                        numbers = grown;
-                    }
-                    numbers.set(new Float64Array(instance.exports.memory.buffer, pointer, size), numbers_a_row * numbered);
+                write_numbers(pointer, count, fix_pointer, fixes) {
+                    // Into the buffer, grown where it has no room for them.
+                    const append = (buffer, used, from, size) => {
+                        if (used + size > buffer.length) {
+                            const grown = new Float64Array(Math.max(2 * buffer.length, used + size));
+                            grown.set(buffer.subarray(0, used));
+                            buffer = grown;
+                        }
+                        buffer.set(new Float64Array(instance.exports.memory.buffer, from, size), used);
+                        return buffer;
+                    };
+                    numbers = append(numbers, numbers_a_row * numbered, pointer, numbers_a_row * count);
                     numbered += count;
+                    fix_numbers = append(fix_numbers, numbers_a_fix * fixes_numbered, fix_pointer, numbers_a_fix * fixes);
+                    fixes_numbered += fixes;
                 },
                 emscripten_notify_memory_growth() {},
             },

@@ -113,11 +113,12 @@ test('GPX and GeoJSON downloads: ogrinfo reads the plotted rows, xmllint finds t
 });
 
 // The track's worker takes each part's rows' numbers as the converter
-// gives them, six a row. Numbers that are not those of the part's rows end
-// the reading with a message that names the part: never a wait for ever,
-// nor a position made of them. Positions at the edges of the Earth's ranges
-// are plotted, and one past them is left out. Here the numbers handed to
-// the track's worker are replaced.
+// gives them, three a row, and three for each fix among them. Numbers that
+// are not those of the part's rows end the reading with a message that
+// names the part: never a wait for ever, nor a position made of them.
+// Positions at the edges of the Earth's ranges are plotted, and one past
+// them is left out. Here the rows' numbers handed to the track's worker are
+// replaced.
 test('numbers not those of the part\'s rows: the track is said to be unreadable, and nothing is drawn', async () => {
     const page = await open_page(browser, page_url(), {
         init: () => {
@@ -132,11 +133,13 @@ test('numbers not those of the part\'s rows: the track is said to be unreadable,
         },
     });
     const file = scratch_file('two.txt', Buffer.from(record(-33.852057, 151.20576) + record(48.1173, 11.516667)));
-    const row = (latitude, longitude) => [latitude, longitude, NaN, NaN, NaN, 0];
+    const row = (latitude, longitude, kind = 0) => [latitude, longitude, kind];
     const cases = [
         // The numbers, and what the page says.
-        [row(-33.852057, 151.20576), 'The track could not be read: part 1 of the report came with 6 numbers for its 2 rows.'],
-        [[...row(-33.852057, 151.20576), ...row(48.1173, 11.516667), 0], 'The track could not be read: part 1 of the report came with 13 numbers for its 2 rows.'],
+        [row(-33.852057, 151.20576), 'The track could not be read: part 1 of the report came with 3 numbers for its 2 rows.'],
+        [[...row(-33.852057, 151.20576), ...row(48.1173, 11.516667), 0], 'The track could not be read: part 1 of the report came with 7 numbers for its 2 rows.'],
+        // A fix among the rows, whose time, altitude and speed are not there.
+        [[...row(-33.852057, 151.20576, 1), ...row(48.1173, 11.516667)], 'The track could not be read: part 1 of the report came with 0 numbers for its 1 fix.'],
         [[...row(90.000001, 0), ...row(48.1173, 11.516667)], 'two.txt converted: 2 records, of which 1 left out of the track.'],
         [[...row(-0.000001, -180), ...row(90, 0)], 'two.txt converted: 2 records.'],
     ];
