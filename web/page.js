@@ -131,6 +131,8 @@
                 }
             } else if (message.kind === 'part') {
                 hand_on(message.part, message.numbers, message.fix_numbers);
+            } else if (message.kind === 'kept') {
+                current.parts[message.index].blob = message.blob; // the part's Blob, once the browser kept it
             } else if (message.kind === 'done') {
                 current.converter.terminate();
                 current.result = message;

@@ -368,22 +368,23 @@ function conversion_worker(kept_in_blob) {
             rows_text += decoder.decode(bytes.subarray(0, end));
         };
 
-        // Parts made into Blobs and not yet known kept, in order; each goes
-        // to the page once it is, and the first that could not be kept
-        // stops the conversion.
+        // Parts being made into Blobs, in order: each went to the page with
+        // its rows' numbers as it closed, and its Blob goes once kept; the
+        // first that could not be kept stops the conversion.
         const unchecked = [];
         const hand_over = () => {
             while (unchecked.length > 0 && unchecked[0].kept !== null) {
-                const { part, numbers: part_numbers, kept } = unchecked.shift();
+                const { part, kept } = unchecked.shift();
                 if (stored_error !== null)
                     continue;
                 if (kept)
-                    post_part(part, part_numbers);
+                    self.postMessage({ kind: 'kept', index: part.index, blob: part.blob });
                 else
                     stored_error = part.start;
             }
         };
-        // A part kept goes to the page with its rows' numbers, or a
+        // A part goes to the page with its rows' numbers (as it closes where
+        // the helper keeps its Blob, else once kept or written), or a
         // download's part to the others.
         const post_part = (part, part_numbers) => {
             if (exporting) {
@@ -451,10 +452,13 @@ function conversion_worker(kept_in_blob) {
                 }
                 return post_part(part, part_numbers);
             }
-            const entry = { part, numbers: part_numbers, kept: null };
+            const entry = { part, kept: null };
             entry.checked = new Promise((resolve) => { entry.settle = resolve; });
             unchecked.push(entry);
             helper.postMessage({ kind: 'keep', index: part.index, bytes }, [bytes.buffer]);
+            // The numbers need not wait for the Blob: their buffer comes back
+            // the sooner.
+            post_part(part, part_numbers);
             if (unchecked.length > most_unchecked)
                 return unchecked[0].checked.then(() => stored_error === null);
             return stored_error === null;
