@@ -65,8 +65,11 @@ struct run_state {
     carried_date date;    // the last date seen, for fixes without their own
     bool date_waits;      // a ZDA came while a run of another time was open:
     carried_date waiting; // its date, taken once that run's row is made
+    bool records_north;
+    bool records_west;
     record_sign_rules record_rules;
-    bool with_values; // the format writes what a fix carries beside its position
+    bool notes_origins; // the output reads where each row came from
+    bool with_values;   // the format writes what a fix carries beside its position
     bool with_speed_and_course;
 };
 
@@ -296,6 +299,27 @@ void read_one_record(run_state* state, const input_line& line, row_batch* batch)
 #define BATCH_STEP
 #endif
 
+#if HAVE_VECTOR_PATH
+// The known-shape records, read by the loop made for the run's sign rules
+// and for whether the output reads each row's origin: the report's loop
+// then keeps to the instructions it had before either was a choice.
+template <bool notes>
+VECTOR_CODE inline int take_known_noting(run_state* state, line_reader* reader, row_batch* batch)
+{
+    if (state->records_north)
+        return state->records_west ? take_known_records<records_shown<true, true>, notes>(state->known, reader, batch)
+                                   : take_known_records<records_shown<true, false>, notes>(state->known, reader, batch);
+    return state->records_west ? take_known_records<records_shown<false, true>, notes>(state->known, reader, batch)
+                               : take_known_records<records_shown<false, false>, notes>(state->known, reader, batch);
+}
+
+VECTOR_CODE inline int take_known(run_state* state, line_reader* reader, row_batch* batch)
+{
+    return state->notes_origins ? take_known_noting<true>(state, reader, batch)
+                                : take_known_noting<false>(state, reader, batch);
+}
+#endif
+
 // Fills the batch with the next rows and their warnings; false once the
 // input has ended (and the open run's row is in the batch).
 template <typename Fields>
@@ -307,7 +331,7 @@ BATCH_STEP bool read_batch(line_reader* reader, run_state* state, row_batch* bat
         // A record's row ends the open run, whose row comes first: while one
         // is open the next record is read line by line.
         if constexpr (Fields::with_known_shapes) {
-            if (!state->run.open && take_known_records(state->known, state->record_rules, reader, batch) > 0)
+            if (!state->run.open && take_known(state, reader, batch) > 0)
                 state->untimed.last = false;
             if (!has_room(*batch))
                 break;
@@ -533,10 +557,13 @@ void convert_all(converter* c, const char* input_name)
     state.checksums_seen = false;
     state.date.known = false;
     state.date_waits = false;
+    state.records_north = c->chosen.records_north;
+    state.records_west = c->chosen.records_west;
     state.record_rules = record_rules(c->chosen.records_north, c->chosen.records_west);
     // A listener that wants the rows' numbers gets a fix's values in any
     // format.
     const bool numbered = c->chosen.told != nullptr && c->chosen.told->rows_numbered != nullptr;
+    state.notes_origins = c->chosen.format != output_format::report || numbered;
     state.with_values = writes_fix_values(c->chosen.format) || numbered;
     state.with_speed_and_course = writes_speed_and_course(c->chosen.format) || numbered;
     const std::size_t name_length = std::strlen(input_name);

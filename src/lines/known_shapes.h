@@ -141,11 +141,13 @@ VECTOR_CODE inline std::size_t read_known_record(const known_shapes& shapes, con
 }
 
 // The row of a known line: both fields rounded at once into a whole row,
-// shown by the records' sign rules; or, where either lies halfway or
-// carries a degree, each value added as a usual field's.
-VECTOR_CODE inline void add_known_row(row_batch* batch, int row, const record_numbers& read,
-                                      const record_sign_rules& rules)
+// shown by the records' sign rules (Shown::rules, see records_shown); or,
+// where either lies halfway or carries a degree, each value added as a
+// usual field's.
+template <typename Shown>
+VECTOR_CODE inline void add_known_row(row_batch* batch, int row, const record_numbers& read)
 {
+    constexpr record_sign_rules rules = Shown::rules;
     const int zero = _mm_movemask_epi8(_mm_cmpeq_epi32(read.lanes, _mm_setzero_si128()));
     __m128i parts = read.lanes;
     batch->whole_row[row] = round_minutes_in_vectors(&parts);
@@ -223,9 +225,12 @@ VECTOR_CODE inline void start_known_shapes(known_shapes* shapes)
 // Reads the records of a known shape at the reader's unread input into the
 // batch, as long as they come and the batch has rows to spare, and takes
 // them from the reader; returns how many it read. The lines of a sentence
-// are never tried.
-VECTOR_CODE inline int take_known_records(const known_shapes& shapes, const record_sign_rules& rules,
-                                          line_reader* reader, row_batch* batch)
+// are never tried. Each row's origin is noted only where notes_origins
+// says that the output reads it (the report alone does not: noting it cost
+// 4.6 % of the usual track's instructions, and a run-time test of whether
+// to note it as much).
+template <typename Shown, bool notes_origins>
+VECTOR_CODE inline int take_known_records(const known_shapes& shapes, line_reader* reader, row_batch* batch)
 {
     using namespace known_shapes_detail;
     std::size_t available;
@@ -239,9 +244,11 @@ VECTOR_CODE inline int take_known_records(const known_shapes& shapes, const reco
         const std::size_t length = read_known_record(shapes, ahead + taken, &numbers);
         if (length == 0)
             break;
-        add_known_row(batch, row, numbers, rules);
-        batch->origins[row].line = reader->line_count + static_cast<std::uint64_t>(row - batch->count) + 1;
-        batch->origins[row].has_values = false;
+        add_known_row<Shown>(batch, row, numbers);
+        if constexpr (notes_origins) {
+            batch->origins[row].line = reader->line_count + static_cast<std::uint64_t>(row - batch->count) + 1;
+            batch->origins[row].has_values = false;
+        }
         ++row;
         taken += length;
     }
