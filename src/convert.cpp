@@ -411,6 +411,25 @@ void make_point(const row_batch& batch, int row, track_point* point)
     point->date = origin.date;
 }
 
+// The double nearest a number's text (digits with an optional sign and
+// point, as the report and a fix's values write them): a field's short
+// text by read_decimal_prefix, exact without strtod, any longer one by
+// strtod. (In WebAssembly strtod for each fix's values and positions took
+// 0.45 s of the converter's 1.1 s on the benchmark's receiver log, in
+// Chromium.)
+double text_number(const char* text, std::size_t length)
+{
+    double value;
+    std::size_t end;
+    if (length <= max_field_length && read_decimal_prefix(text, length, &value, &end) && end == length)
+        return value;
+    char copy[most_value_length + max_fixed6_length + 1];
+    length = length < sizeof copy - 1 ? length : sizeof copy - 1;
+    std::memcpy(copy, text, length);
+    copy[length] = '\0';
+    return std::strtod(copy, nullptr);
+}
+
 // A value as the report shows it, as the double nearest its six-decimal
 // text: a rounded value's millionths, exact in a double, divided once; any
 // other value's text read back.
@@ -421,8 +440,8 @@ double shown_number(const row_value& value)
         return (value.minus ? -millionths : millionths) / 1e6;
     }
     char text[max_fixed6_length + 1];
-    *format_row_value(text, value) = '\0';
-    return std::strtod(text, nullptr);
+    const std::size_t length = static_cast<std::size_t>(format_row_value(text, value) - text);
+    return text_number(text, length);
 }
 
 // A value a fix carries, as written, or NaN where it is absent.
@@ -430,10 +449,7 @@ double carried_number(const value_text& value)
 {
     if (value.length == 0)
         return std::nan("");
-    char text[most_value_length + 1];
-    std::memcpy(text, value.text, value.length);
-    text[value.length] = '\0';
-    return std::strtod(text, nullptr);
+    return text_number(value.text, value.length);
 }
 
 void number_row(const row_batch& batch, int row, row_numbers* numbers)
