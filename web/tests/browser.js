@@ -225,6 +225,21 @@ function scratch_file(name, bytes) {
     return file;
 }
 
+// The summary's terms and their values, as the page shows them.
+const summary_of = (page) => page.$$eval('#summary dt', (terms) => Object.fromEntries(
+    terms.map((dt) => [dt.textContent, dt.nextElementSibling.textContent])));
+
+// Zooms the plot in six steps from the keyboard and waits until the view is
+// drawn from the positions in it rather than from the overview's.
+async function zoom_in_to_detail(page) {
+    await page.focus('#plot');
+    for (let i = 0; i < 6; ++i)
+        await page.keyboard.press('+');
+    await page.waitForFunction(() => !/one position in/.test(document.getElementById('plot-caption').textContent),
+                               null, { timeout: 20000 });
+    await page.waitForTimeout(300);
+}
+
 module.exports = { root, page_folder, native_program, engine, chromium_path, firefox_path, browser_arguments, launch, open_page, page_url, convert, download, download_report, report_rows, record,
-                   sentence, sentence_position,
+                   sentence, sentence_position, summary_of, zoom_in_to_detail,
                    ogrinfo, gpx_schema, geod_steps, run_native, run_native_named, scratch_file, save_into_origin_storage, saved_file, serve_page };

@@ -10,7 +10,7 @@ const test = require('node:test');
 const assert = require('node:assert');
 const path = require('node:path');
 const helpers = require('./browser.js');
-const { launch, open_page, page_url, convert, record, report_rows, run_native, scratch_file, sentence, sentence_position, root } = helpers;
+const { launch, open_page, page_url, convert, record, report_rows, run_native, scratch_file, sentence, sentence_position, root, summary_of, zoom_in_to_detail } = helpers;
 
 let browser;
 test.before(async () => {
@@ -19,9 +19,6 @@ test.before(async () => {
 test.after(async () => {
     await browser.close();
 });
-
-const summary_of = (page) => page.$$eval('#summary dt', (terms) => Object.fromEntries(
-    terms.map((dt) => [dt.textContent, dt.nextElementSibling.textContent])));
 
 // The view's [south, north, west, east], in the plot's unwrapped longitudes.
 const view_of = (page) => page.$eval('#plot', (plot) => plot.dataset.view.split(' ').map(Number));
@@ -125,12 +122,7 @@ test('a long track across the antimeridian: a zoomed view draws every row in it'
     assert.match(await page.textContent('#plot-caption'), /drawn through one position in 2\./);
     const fitted = await view_of(page);
     assert.ok(fitted[2] > 179.98 && fitted[3] < 180.02, fitted.join(' '));
-    await page.focus('#plot');
-    for (let i = 0; i < 6; ++i)
-        await page.keyboard.press('+');
-    await page.waitForFunction(() => !/one position in/.test(document.getElementById('plot-caption').textContent),
-                               null, { timeout: 20000 });
-    await page.waitForTimeout(300);
+    await zoom_in_to_detail(page);
     const [south, north, west, east] = await view_of(page);
     assert.ok(west < 180 && east > 180, [west, east].join(' '));
     const in_view = rows.filter(([lat, lon]) => lat >= south && lat <= north && lon >= west && lon <= east).length;

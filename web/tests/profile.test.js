@@ -8,7 +8,7 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const helpers = require('./browser.js');
-const { launch, open_page, page_url, convert, record, report_rows, run_native, scratch_file, sentence, sentence_position } = helpers;
+const { launch, open_page, page_url, convert, record, report_rows, run_native, scratch_file, sentence, sentence_position, summary_of } = helpers;
 
 let browser;
 test.before(async () => {
@@ -17,9 +17,6 @@ test.before(async () => {
 test.after(async () => {
     await browser.close();
 });
-
-const summary_of = (page) => page.$$eval('#summary dt', (terms) => Object.fromEntries(
-    terms.map((dt) => [dt.textContent, dt.nextElementSibling.textContent])));
 
 // The i-th place of a drive north-east from Munich.
 const place = (i) => [48.1173 + i * 1e-4, 11.5167 + i * 2e-4];

@@ -12,7 +12,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const helpers = require('./browser.js');
-const { launch, open_page, page_url, convert, download, report_rows, record, run_native, scratch_file, root } = helpers;
+const { launch, open_page, page_url, convert, download, report_rows, record, run_native, scratch_file, root, summary_of, zoom_in_to_detail } = helpers;
 
 let browser;
 test.before(async () => {
@@ -42,10 +42,6 @@ function wandering_track(count, latitude, longitude) {
     }
     return { bytes: Buffer.from(lines.join('')), records };
 }
-
-// The summary's terms and values.
-const summary_of = (page) => page.$$eval('#summary dt', (terms) => Object.fromEntries(
-    terms.map((dt) => [dt.textContent, dt.nextElementSibling.textContent])));
 
 test('GPX and GeoJSON downloads: ogrinfo reads the plotted rows, xmllint finds the GPX valid', async () => {
     // 3,000 lines, 31 of them junk: the report's rows are the records, and
@@ -342,12 +338,7 @@ test('a zoomed view between two clusters draws the line that crosses it', async 
     // To the path's tenth of a pixel.
     assert.ok(Math.abs(ends.path[0] - ends.square[0]) <= 0.051 && Math.abs(ends.path[1] - ends.square[1]) <= 0.051,
               JSON.stringify(ends));
-    await page.focus('#plot');
-    for (let i = 0; i < 6; ++i)
-        await page.keyboard.press('+');
-    await page.waitForFunction(() => !/one position in/.test(document.getElementById('plot-caption').textContent),
-                               null, { timeout: 20000 });
-    await page.waitForTimeout(300);
+    await zoom_in_to_detail(page);
     const [south, north, west, east] = await page.$eval('#plot', (p) => p.dataset.view.split(' ').map(Number));
     assert.ok(west > 11.0005 && east < 11.0995 && south < 48 && north > 48, [south, north, west, east].join(' '));
     const drawn = await page.$eval('#plot path.track', (track) => ({
