@@ -649,8 +649,8 @@ function conversion_worker(kept_in_blob) {
         const run = can_wait ? WebAssembly.promising(exports.convert) : exports.convert;
         // Firefox (ESR 153) now and then leaves the module suspended for good
         // after the promise it waits on has settled: 4 of 10 conversions of
-        // a 1 GB file stopped so, and none of 36 while a timer
-        // ran in this worker. So one runs while the module may wait.
+        // a 1 GB file stopped so, and none of 36 while a timer ran in this
+        // worker. So one runs while the module may wait.
         const wake = can_wait ? setInterval(() => {}, 1000) : null;
         let converted;
         try {
