@@ -318,7 +318,11 @@ function conversion_worker(kept_in_blob) {
         const exporting = format !== 'report';
         const made = []; // the Blobs of a download
         const reader = new FileReaderSync();
-        const helper = can_wait && !exporting ? start_helper() : null;
+        // Firefox (ESR 153) now and then never resumes the module that waits
+        // for the helper's slices (the page's tests stopped so on a machine
+        // of two cores, timer or not): there the file is read in turn.
+        const waits_on_helper = can_wait && !/Firefox\//.test(navigator.userAgent);
+        const helper = waits_on_helper && !exporting ? start_helper() : null;
         let instance = null;
         const memory = () => new Uint8Array(instance.exports.memory.buffer);
 

@@ -11,6 +11,11 @@ const test = require('node:test');
 const assert = require('node:assert');
 const helpers = require('./browser.js');
 
+// Chromium's limit on a young browser's Blobs, met by the helper worker that
+// keeps the report's parts; Firefox has no such limit, and reads without
+// that helper.
+const chromium_only = { skip: helpers.engine === 'firefox' && 'the young browser\'s Blob limit is Chromium\'s' };
+
 // For a page's init: each worker the page starts, and each that those
 // start, makes Blobs that are refused once it has made limit bytes of
 // them, for young_for milliseconds from the first refused (an hour: for
@@ -78,7 +83,7 @@ test.after(async () => {
     server.close();
 });
 
-test('Blobs refused while the browser is young: the page waits, and its report is the program\'s', async () => {
+test('Blobs refused while the browser is young: the page waits, and its report is the program\'s', chromium_only, async () => {
     const page = await helpers.open_page(browser, server.url, { init: limit_worker_blobs, init_arg: [limit, 1500] });
     assert.strictEqual(await helpers.convert(page, file), 'young.txt converted: 2,000,000 records.');
     // Both the report's parts and the track's positions met the limit.
@@ -92,7 +97,7 @@ test('Blobs refused while the browser is young: the page waits, and its report i
     await page.close();
 });
 
-test('Blobs refused for good: the conversion stops where they were, and says so', async () => {
+test('Blobs refused for good: the conversion stops where they were, and says so', chromium_only, async () => {
     const page = await helpers.open_page(browser, server.url, { init: limit_worker_blobs, init_arg: [limit, 3600000] });
     await page.setInputFiles('#file-input', file);
     await page.waitForFunction(() => /grew past|failed|converted/.test(document.getElementById('status').textContent),
