@@ -11,7 +11,7 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const browser_helpers = require('./browser.js');
-const { engine, launch, open_page, page_url, convert, download_report, report_rows, run_native, scratch_file, root } = browser_helpers;
+const { engine, launch, open_page, page_url, convert, download_report, report_rows, run_native, scratch_file, root, sentence } = browser_helpers;
 
 // A file of mixed shapes, as real logs and accidents make them: usual
 // records with four or five decimals, signed ones, CR LF ends, blank and junk
@@ -45,10 +45,6 @@ function mixed_file(records) {
     }
     return Buffer.from(lines.join(''), 'latin1');
 }
-
-// An NMEA sentence of the body, with its checksum.
-const sentence = (body) => '$' + body + '*' + [...body].reduce((x, c) => x ^ c.charCodeAt(0), 0)
-    .toString(16).toUpperCase().padStart(2, '0');
 
 let browser;
 test.before(async () => {
