@@ -364,6 +364,25 @@ BATCH_STEP bool read_batch(line_reader* reader, run_state* state, row_batch* bat
     return true;
 }
 
+// The double nearest a number's text (digits with an optional sign and
+// point, as the report and a fix's values write them): a field's short
+// text by read_decimal_prefix, exact without strtod, any longer one by
+// strtod. (In WebAssembly strtod for each fix's values and positions took
+// 0.45 s of the converter's 1.1 s on the benchmark's receiver log, in
+// Chromium.)
+double text_number(const char* text, std::size_t length)
+{
+    double value;
+    std::size_t end;
+    if (length <= max_field_length && read_decimal_prefix(text, length, &value, &end) && end == length)
+        return value;
+    char copy[most_value_length + max_fixed6_length + 1];
+    length = length < sizeof copy - 1 ? length : sizeof copy - 1;
+    std::memcpy(copy, text, length);
+    copy[length] = '\0';
+    return std::strtod(copy, nullptr);
+}
+
 // A row's value as the formats beside the report show it: its text, a
 // zero as 0.000000, and the same as a double.
 void point_value(const row_value& value, char* text, std::size_t* length, double* degrees)
@@ -380,10 +399,7 @@ void point_value(const row_value& value, char* text, std::size_t* length, double
     } else {
         // The double of the text shown, so that a value is on the Earth or
         // off it as its text is.
-        char copy[max_fixed6_length + 1];
-        std::memcpy(copy, text, *length);
-        copy[*length] = '\0';
-        *degrees = std::strtod(copy, nullptr);
+        *degrees = text_number(text, *length);
     }
 }
 
@@ -409,25 +425,6 @@ void make_point(const row_batch& batch, int row, track_point* point)
     point->values = origin.has_values ? &batch.carried[row] : nullptr;
     point->has_date = origin.has_values && origin.has_date;
     point->date = origin.date;
-}
-
-// The double nearest a number's text (digits with an optional sign and
-// point, as the report and a fix's values write them): a field's short
-// text by read_decimal_prefix, exact without strtod, any longer one by
-// strtod. (In WebAssembly strtod for each fix's values and positions took
-// 0.45 s of the converter's 1.1 s on the benchmark's receiver log, in
-// Chromium.)
-double text_number(const char* text, std::size_t length)
-{
-    double value;
-    std::size_t end;
-    if (length <= max_field_length && read_decimal_prefix(text, length, &value, &end) && end == length)
-        return value;
-    char copy[most_value_length + max_fixed6_length + 1];
-    length = length < sizeof copy - 1 ? length : sizeof copy - 1;
-    std::memcpy(copy, text, length);
-    copy[length] = '\0';
-    return std::strtod(copy, nullptr);
 }
 
 // A value as the report shows it, as the double nearest its six-decimal
