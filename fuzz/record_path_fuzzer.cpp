@@ -9,6 +9,7 @@
 // mark; and with the portable code, which knows no line shapes. The other
 // formats are run on the same bytes: the CSV's positions must be the
 // report's, and GPX must hold a point for each row on the Earth.
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstddef>
@@ -56,6 +57,33 @@ bool append(void* context, const char* data, std::size_t size)
 {
     static_cast<std::string*>(context)->append(data, size);
     return true;
+}
+
+// A track's points waiting in memory, read back in pieces of 1000 bytes.
+struct string_spool {
+    std::string data;
+    std::size_t position;
+};
+
+bool start_string_spool(void* context)
+{
+    *static_cast<string_spool*>(context) = {};
+    return true;
+}
+
+bool write_string_spool(void* context, const char* data, std::size_t size)
+{
+    static_cast<string_spool*>(context)->data.append(data, size);
+    return true;
+}
+
+std::ptrdiff_t read_string_spool(void* context, char* buffer, std::size_t capacity)
+{
+    auto* spool = static_cast<string_spool*>(context);
+    const std::size_t count = std::min({capacity, std::size_t{1000}, spool->data.size() - spool->position});
+    std::memcpy(buffer, spool->data.data() + spool->position, count);
+    spool->position += count;
+    return static_cast<std::ptrdiff_t>(count);
 }
 
 // The reference: the decimal prefix found by a plain scan, read by strtod;
@@ -508,8 +536,8 @@ reference_output reference_path(std::string text)
 } // namespace
 
 // The report's rows "lat, lon" again from the CSV's second and third
-// columns, and as many GPX points as rows on the Earth; GeoJSON and KML
-// (read twice) run for what the sanitizers see.
+// columns, and as many GPX points as rows on the Earth; GeoJSON or KML the
+// same read twice and with their points in a spool.
 void check_other_formats(const std::uint8_t* data, std::size_t size, const std::string& report)
 {
     using namespace parse_gps_longlat;
@@ -530,14 +558,22 @@ void check_other_formats(const std::uint8_t* data, std::size_t size, const std::
         start = end + 1;
     }
     const output_format others[] = {output_format::geojson, output_format::kml};
+    std::string spooled;
+    string_spool spool{};
     struct run {
         output_format format;
         std::string* out;
-    } runs[] = {{output_format::csv, &csv}, {output_format::gpx, &gpx}, {others[data[0] % 2], &other}};
+        bool spooled;
+    } runs[] = {{output_format::csv, &csv, false},
+                {output_format::gpx, &gpx, false},
+                {others[data[0] % 2], &other, false},
+                {others[data[0] % 2], &spooled, true}};
     for (const run& each : runs) {
         options chosen;
         chosen.format = each.format;
         converter* c = create_converter({append, each.out}, {append, &ignored}, chosen);
+        if (each.spooled)
+            use_track_spool(c, {start_string_spool, write_string_spool, read_string_spool, &spool});
         begin_report(c);
         piece_source input{data + 1, size - 1, 0, data[0] ^ 0x33u};
         const input_result read = convert_input(c, {piece_source::read, &input, rewind_pieces}, "input.txt");
@@ -560,7 +596,7 @@ void check_other_formats(const std::uint8_t* data, std::size_t size, const std::
     std::size_t points = 0;
     for (std::size_t at = gpx.find("<trkpt "); at != std::string::npos; at = gpx.find("<trkpt ", at + 1))
         ++points;
-    if (csv_positions != positions || points != rows_on_the_earth || gpx.size() < 7
+    if (csv_positions != positions || points != rows_on_the_earth || spooled != other || gpx.size() < 7
         || gpx.compare(gpx.size() - 7, 7, "</gpx>\n") != 0) {
         std::fprintf(stderr, "csv:\n%s\ngpx:\n%s\nreport:\n%s\n", csv.c_str(), gpx.c_str(), report.c_str());
         std::abort();

@@ -661,6 +661,11 @@ bool parse_gps_longlat::reads_twice(output_format format)
     return format == output_format::geojson || format == output_format::kml;
 }
 
+void parse_gps_longlat::use_track_spool(converter* c, track_spool spool)
+{
+    keep_points_in(&c->track, &c->waiting, spool);
+}
+
 void parse_gps_longlat::begin_report(converter* c)
 {
     if (c->chosen.format == output_format::report)
@@ -695,7 +700,8 @@ input_result read_through(converter* c, byte_source input, const char* input_nam
 input_result parse_gps_longlat::convert_input(converter* c, byte_source input, const char* input_name)
 {
     const std::size_t name_length = std::strlen(input_name);
-    if (reads_twice(c->chosen.format)) {
+    const bool twice = reads_twice(c->chosen.format) && !keeps_points_waiting(c->track);
+    if (twice) {
         // A survey first, which writes nothing; then the same bytes again.
         start_survey(&c->track);
         read_through(c, input, input_name);
@@ -713,8 +719,7 @@ input_result parse_gps_longlat::convert_input(converter* c, byte_source input, c
     // A second reading that gave fewer points than the first (a file cut
     // short in between) leaves a track short of what it promised; one that
     // stopped as the output failed is that failure's, reported as such.
-    if (reads_twice(c->chosen.format) && !read.read_failed && !c->report.failed
-        && c->track.points < c->track.survey.points)
+    if (twice && !read.read_failed && !c->report.failed && c->track.points < c->track.survey.points)
         read = {true, EIO, "the input changed between its two readings", read.lines};
     return read;
 }

@@ -15,6 +15,7 @@ struct parse_gps_longlat::converter {
     line_reader reader;
     output_buffer report;
     output_buffer warnings;
+    output_buffer waiting; // GeoJSON's and KML's points, on their way to a spool
     options chosen;
     track_writer track;
     track_point points[batch_size];                     // a batch's rows, for the formats beside the report

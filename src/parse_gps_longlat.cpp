@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "io/descriptors.h"
+#include "io/spool_file.h"
 #include "parse_gps_longlat/parse_gps_longlat.h"
 
 #if !defined(PROGRAM_VERSION)
@@ -92,7 +93,7 @@ int print(output_file* output, byte_sink errors, std::initializer_list<const cha
 
 // Converts one input into the output; false when it cannot be opened or
 // read, which it reports.
-bool convert_one(converter* c, const char* operand, byte_sink errors, bool reads_twice)
+bool convert_one(converter* c, const char* operand, byte_sink errors)
 {
     // Without an operand the messages name no file, as they always have.
     const bool from_standard_input = operand != nullptr && std::strcmp(operand, "-") == 0;
@@ -105,13 +106,6 @@ bool convert_one(converter* c, const char* operand, byte_sink errors, bool reads
     input_file input;
     if (from_standard_input) {
         use_standard_input(&input);
-        // Read twice, a pipe is first kept whole in a temporary file.
-        if (reads_twice && !keep_rereadable(&input)) {
-            const int error = errno;
-            flush_warnings(c);
-            report_failure(errors, "Error reading file", named, std::strerror(error));
-            return false;
-        }
     } else if (!open_input(&input, input_name)) {
         const int error = errno;
         flush_warnings(c);
@@ -183,21 +177,34 @@ int main(int argc, char** argv)
         write_pieces(errors, {program_name, ": ", std::strerror(ENOMEM), "\n"});
         return 1;
     }
+    // GeoJSON and KML keep each track's points in a temporary file until its
+    // end, and so read each input once, pipes too.
+    spool_file spool;
+    const bool spooled = reads_twice(chosen.format);
+    if (spooled && !open_spool(&spool)) {
+        report_failure(errors, "Error making a temporary file", nullptr, std::strerror(errno));
+        destroy_converter(c);
+        return 1;
+    }
+    if (spooled)
+        use_track_spool(c, spool_of(&spool));
     // The formats beside the report have LF line ends on every platform.
     if (chosen.format != output_format::report)
         write_as_bytes(&report_file);
     int status = 0;
     begin_report(c);
-    if (operands == 0 && !convert_one(c, nullptr, errors, reads_twice(chosen.format)))
+    if (operands == 0 && !convert_one(c, nullptr, errors))
         status = 1;
     for (int i = 1; i <= operands; ++i) {
-        if (!convert_one(c, argv[i], errors, reads_twice(chosen.format)))
+        if (!convert_one(c, argv[i], errors))
             status = 1;
     }
 
     // A failed write to standard error cannot be reported there.
     const output_result written = finish_report(c);
     destroy_converter(c);
+    if (spooled)
+        close_spool(&spool);
     if (written.warnings_failed)
         status = 1;
     bool report_written = !written.report_failed;

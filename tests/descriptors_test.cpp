@@ -131,7 +131,7 @@ TEST(FileStreams, ReadAllOfANonBlockingPipeWithASlowWriter)
         }
         pipe_ends::close_end(&ends.write_end);
     });
-    input_file input = {ends.read_end, -1, nullptr};
+    input_file input = {ends.read_end};
     const byte_source source = input_source(&input);
     std::string received;
     char buffer[64 * 1024];

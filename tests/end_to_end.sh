@@ -315,14 +315,30 @@ named "GPX: a missing file among others, the document whole" \
 named "GPX: no file can be opened" "$gpx_start</gpx>\n" "Error opening file missing.txt: No such file or directory\n" 1 \
     --format=gpx missing.txt
 geojson_log='{"type":"FeatureCollection","features":[\n{"type":"Feature","properties":{"name":"(standard input)"},"geometry":{"type":"Point","coordinates":[151.205760,-33.852057]}}\n]}\n'
-named "GeoJSON of standard input, a file read twice" "$geojson_log" "$stdin_warnings" 0 -f geojson -
+named "GeoJSON of standard input, a file" "$geojson_log" "$stdin_warnings" 0 -f geojson -
 prepare_named
 # shellcheck disable=SC2002 # a pipe, not a file, on standard input
 (cd "$scratch/run" && cat ../stdin | launch -f geojson - >../stdout 2>../stderr); status=$?
-outcome "GeoJSON of a pipe, kept to be read twice" "$geojson_log" "$stdin_warnings" 0
-named "KML: a missing file, then a file of one row" \
-    '<?xml version="1.0" encoding="UTF-8"?>\n<kml xmlns="http://www.opengis.net/kml/2.2">\n<Document>\n<Placemark>\n<name>log.txt</name>\n<Point>\n<coordinates>\n151.205760,-33.852057\n</coordinates>\n</Point>\n</Placemark>\n</Document>\n</kml>\n' \
+outcome "GeoJSON of a pipe, read once" "$geojson_log" "$stdin_warnings" 0
+kml_log='<?xml version="1.0" encoding="UTF-8"?>\n<kml xmlns="http://www.opengis.net/kml/2.2">\n<Document>\n<Placemark>\n<name>log.txt</name>\n<Point>\n<coordinates>\n151.205760,-33.852057\n</coordinates>\n</Point>\n</Placemark>\n</Document>\n</kml>\n'
+named "KML: a missing file, then a file of one row" "$kml_log" \
     "Error opening file missing.txt: No such file or directory\n${log_warnings}" 1 -f kml missing.txt log.txt
+# GeoJSON's and KML's points wait in a temporary file in $TMPDIR, gone when
+# the run ends; where none can be made, nothing is written.
+if $under_node || $report_crlf; then
+    skip "the temporary file in \$TMPDIR" "Node.js and Windows have their own temporary folders"
+else
+    mkdir "$scratch/spool"
+    prepare_named
+    (cd "$scratch/run" && TMPDIR="$scratch/spool" launch -f kml log.txt >../stdout 2>../stderr); status=$?
+    outcome "KML's points spooled in \$TMPDIR" "$kml_log" "$log_warnings" 0
+    spool_left_behind=$(ls -A "$scratch/spool")
+    tally "the temporary file removed" test -z "$spool_left_behind"
+    prepare_named
+    (cd "$scratch/run" && TMPDIR="$scratch/missing" launch -f geojson log.txt >../stdout 2>../stderr); status=$?
+    outcome "GeoJSON without a temporary folder" "" \
+        "Error making a temporary file: No such file or directory\n" 1
+fi
 crlf=$report_crlf
 
 prepare_named
@@ -344,7 +360,7 @@ prepare_named
 (cd "$scratch/run" && cat ../stdin | launch - >../stdout 2>../stderr); status=$?
 outcome "- reads a pipe" "$header$stdin_rows" "$stdin_warnings" 0
 
-# Standard input closed: an error, whether the format reads it once or twice.
+# Standard input closed: an error, whether the format spools its points or not.
 if $under_node; then
     skip "standard input closed" "Node.js opens its own standard input"
 else
@@ -356,9 +372,9 @@ else
         }
         tally "-f $format with standard input closed" reported_closed_input
     done
-    # Standard output closed, standard input a pipe kept to be read twice:
-    # the output is not written into the input kept, and its error is the
-    # only one.
+    # Standard output closed: the output is not written into the temporary
+    # file where GeoJSON's and KML's points wait, and its error is the only
+    # one.
     prepare ""
     printf "$record%.0s" $(seq 50000) >"$scratch/run/input.txt"
     for format in geojson kml; do
@@ -381,7 +397,8 @@ prepare ""
 (cd "$scratch/run" && launch --help >/dev/full 2>../stderr); status=$?
 tally "--help with standard output on /dev/full" reported_no_space
 # Past the output's first block, so that the write fails while an input is
-# read: GeoJSON and KML, which read it twice, say the write failed, no more.
+# read: GeoJSON and KML, whose points wait for the end, say the write
+# failed, no more.
 prepare ""
 printf "$record%.0s" $(seq 5000) >"$scratch/run/input.txt"
 for format in csv gpx geojson kml; do

@@ -5,6 +5,9 @@
 // program's output besides.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,19 +20,60 @@ namespace {
 
 using parse_gps_longlat::output_format;
 
+// A spool in memory, which can be made to fail as a full disk does; its
+// reads hand back at most piece bytes at a time, so that a track's points
+// come back in many pieces.
+struct memory_spool {
+    std::string data;
+    std::size_t position = 0;
+    std::size_t piece = 1000;
+    bool full = false;
+
+    parse_gps_longlat::track_spool spool() { return {start, write, read, this}; }
+
+    static bool start(void* context)
+    {
+        auto* self = static_cast<memory_spool*>(context);
+        self->data.clear();
+        self->position = 0;
+        return true;
+    }
+    static bool write(void* context, const char* bytes, std::size_t size)
+    {
+        auto* self = static_cast<memory_spool*>(context);
+        if (self->full) {
+            errno = ENOSPC;
+            return false;
+        }
+        self->data.append(bytes, size);
+        return true;
+    }
+    static std::ptrdiff_t read(void* context, char* buffer, std::size_t capacity)
+    {
+        auto* self = static_cast<memory_spool*>(context);
+        const std::size_t count = std::min({capacity, self->piece, self->data.size() - self->position});
+        std::memcpy(buffer, self->data.data() + self->position, count);
+        self->position += count;
+        return static_cast<std::ptrdiff_t>(count);
+    }
+};
+
 // Inputs by name, converted in turn into one output; the warnings beside.
 struct converted {
     std::string output;
     std::string warnings;
 };
 
-converted convert(output_format format, const std::vector<std::pair<std::string, std::string>>& inputs)
+converted convert_one_way(output_format format, const std::vector<std::pair<std::string, std::string>>& inputs,
+                          memory_spool* spool)
 {
     using namespace parse_gps_longlat;
     memory_sink output, warnings;
     options chosen;
     chosen.format = format;
     converter* c = create_converter(output.sink(), warnings.sink(), chosen);
+    if (spool != nullptr)
+        use_track_spool(c, spool->spool());
     begin_report(c);
     std::vector<memory_source> sources;
     sources.reserve(inputs.size());
@@ -48,6 +92,19 @@ converted convert(output_format format, const std::vector<std::pair<std::string,
     destroy_converter(c);
     EXPECT_FALSE(written.report_failed);
     return {output.data, warnings.data};
+}
+
+// GeoJSON and KML either keep their points in a spool or read each input
+// twice, as the converter has a spool or not: both ways give the same
+// bytes.
+converted convert(output_format format, const std::vector<std::pair<std::string, std::string>>& inputs)
+{
+    memory_spool spool;
+    const converted spooled = convert_one_way(format, inputs, &spool);
+    const converted twice = convert_one_way(format, inputs, nullptr);
+    EXPECT_EQ(spooled.output, twice.output) << "the spool's output differs";
+    EXPECT_EQ(spooled.warnings, twice.warnings) << "the spool's warnings differ";
+    return spooled;
 }
 
 // Three fixes of one receiver: a GGA and an RMC each.
@@ -278,7 +335,53 @@ TEST(TrackFormats, NorthAndWestTurnRecordsAlone)
               "-33.852057, -70.205760\n");
 }
 
-// GeoJSON reads its input twice. A file that grows in between (a log
+// Tracks far longer than a buffer, their points read back from the spool in
+// many pieces: the same bytes as read twice. In KML, the altitudes dropped
+// as they come back, where a last point has none, or across the ends of
+// pieces.
+TEST(TrackFormats, LongTracksThroughTheSpool)
+{
+    std::string fixes;
+    for (int i = 0; i < 10000; ++i) {
+        const std::string minutes = std::to_string(1000 + i % 9000);
+        const std::string altitude = std::to_string(i % 1000) + "." + std::to_string(i % 10);
+        fixes += sentence("GPGGA,1235" + std::to_string(10 + i % 50) + ",48" + minutes.substr(0, 2) + "."
+                          + minutes.substr(2) + "0,N,01131.000,E,1,08,0.9," + altitude + ",M,46.9,M,,");
+    }
+    for (const output_format format : {output_format::geojson, output_format::kml}) {
+        const converted all = convert(format, {{"all.nmea", fixes}});
+        const converted last_without = convert(format, {{"last.nmea", fixes + "4807.0420,01131.0080\n"}});
+        EXPECT_GT(all.output.size(), 3 * parse_gps_longlat::output_block_size);
+        if (format == output_format::kml) {
+            EXPECT_NE(all.output.find("altitudeMode"), std::string::npos);
+            EXPECT_EQ(last_without.output.find("altitudeMode"), std::string::npos);
+            EXPECT_NE(last_without.output.find("<coordinates>\n11.516667,48.166667\n"), std::string::npos);
+        }
+    }
+}
+
+// A spool that fails, as a full disk does: the report's writing fails, with
+// the spool's errno.
+TEST(TrackFormats, ASpoolThatFailsFailsTheReport)
+{
+    using namespace parse_gps_longlat;
+    memory_sink output, warnings;
+    memory_spool spool;
+    spool.full = true;
+    options chosen;
+    chosen.format = output_format::geojson;
+    converter* c = create_converter(output.sink(), warnings.sink(), chosen);
+    use_track_spool(c, spool.spool());
+    begin_report(c);
+    memory_source input{three_fixes, {}};
+    EXPECT_FALSE(convert_input(c, input.source(), "drive.nmea").read_failed);
+    const output_result written = finish_report(c);
+    destroy_converter(c);
+    EXPECT_TRUE(written.report_failed);
+    EXPECT_EQ(written.report_errno, ENOSPC);
+}
+
+// Without a spool, GeoJSON reads its input twice. A file that grows in between (a log
 // still being written) gives the points of the first reading, and stays a
 // LineString; one that shrinks, and a source that cannot start again,
 // fail, and the document is whole.

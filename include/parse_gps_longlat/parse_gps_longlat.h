@@ -100,10 +100,24 @@ enum class output_format { report, csv, gpx, geojson, kml };
 // for any other.
 bool format_named(const char* name, output_format* format);
 
-// Whether the format reads each input twice, first to learn what the
-// track's geometry is (a point, a line, a line cut at the antimeridian;
-// altitudes for every point): its sources must rewind.
+// Whether the format must know a track's geometry before its first point
+// (a point, a line, a line cut at the antimeridian; altitudes for every
+// point): GeoJSON and KML. They keep each track's points in a spool until
+// the track ends, where the converter has one (use_track_spool); else they
+// read each input twice, first to learn the geometry, and their sources
+// must rewind.
 bool reads_twice(output_format format);
+
+// Where a track's points wait until its end. start empties it for the next
+// track; write appends, as a byte_sink's does; read then reads back what
+// was written since start, from its first byte, as a byte_source's does.
+// start and write return false, and read -1, on an error, with errno set.
+struct track_spool {
+    bool (*start)(void* context);
+    bool (*write)(void* context, const char* data, std::size_t size);
+    std::ptrdiff_t (*read)(void* context, char* buffer, std::size_t capacity);
+    void* context;
+};
 
 struct options {
     output_format format = output_format::report;
@@ -127,6 +141,11 @@ struct converter;
 converter* create_converter(byte_sink report, byte_sink warnings, const options& chosen);
 void destroy_converter(converter* c);
 
+// GeoJSON and KML read each input once from now on, keeping each track's
+// points in the spool. A spool that fails fails the report's writing, with
+// the spool's errno. Each track reaches the report whole at its end.
+void use_track_spool(converter* c, track_spool spool);
+
 // The start of the output: the report's header, "latitude, longitude", or
 // the format's own.
 void begin_report(converter* c);
@@ -147,7 +166,8 @@ struct input_result {
 // another; every rule that looks back starts afresh with each. A gzip
 // input is decompressed as it is read (where the library was built with
 // zlib), and a UTF-16 one with a byte-order mark decoded. A format that
-// reads twice rewinds the input between its passes; where it cannot,
+// reads twice, without a spool, rewinds the input between its passes;
+// where it cannot,
 // reading fails ("the input cannot be read a second time") and the track
 // is written empty. Stops early when the report cannot be written.
 input_result convert_input(converter* c, byte_source input, const char* input_name);

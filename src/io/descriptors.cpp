@@ -117,58 +117,23 @@ bool write_descriptor(void* context, const char* data, std::size_t size)
 
 #if defined(_WIN32)
 
-bool rewind_stream(void* context)
-{
-    auto* input = static_cast<input_file*>(context);
-    if (input->start < 0 || std::fseek(input->file, input->start, SEEK_SET) != 0)
-        return false;
-    std::clearerr(input->file);
-    input->failed = false;
-    return true;
-}
-
 bool open_input(input_file* input, const char* name)
 {
     // Binary mode: carriage returns are dropped alike on every platform, and
     // a Ctrl-Z byte does not end the input.
-    *input = {std::fopen(name, "rb"), false, 0, 0};
-    if (input->file != nullptr)
-        input->start = std::ftell(input->file);
+    *input = {std::fopen(name, "rb"), false, 0};
     return input->file != nullptr;
 }
 
 void use_standard_input(input_file* input)
 {
     _setmode(_fileno(stdin), _O_BINARY);
-    *input = {stdin, false, 0, std::ftell(stdin)};
+    *input = {stdin, false, 0};
 }
 
 byte_source input_source(input_file* input)
 {
-    return {read_stream, input, rewind_stream};
-}
-
-bool keep_rereadable(input_file* input)
-{
-    if (input->start >= 0 && std::fseek(input->file, input->start, SEEK_SET) == 0)
-        return true;
-    std::FILE* const kept = std::tmpfile();
-    if (kept == nullptr)
-        return false;
-    char buffer[64 * 1024];
-    std::size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, input->file)) > 0) {
-        if (std::fwrite(buffer, 1, count, kept) != count) {
-            static_cast<void>(std::fclose(kept));
-            return false;
-        }
-    }
-    if (std::ferror(input->file) || std::fflush(kept) != 0 || std::fseek(kept, 0, SEEK_SET) != 0) {
-        static_cast<void>(std::fclose(kept));
-        return false;
-    }
-    *input = {kept, false, 0, 0};
-    return true;
+    return {read_stream, input};
 }
 
 void close_input(input_file* input)
@@ -204,12 +169,6 @@ bool close_output(output_file* output)
 
 #else
 
-bool rewind_descriptor(void* context)
-{
-    const auto* input = static_cast<const input_file*>(context);
-    return input->start >= 0 && lseek(input->descriptor, static_cast<off_t>(input->start), SEEK_SET) >= 0;
-}
-
 bool open_input(input_file* input, const char* name)
 {
     // Opening a named pipe waits for its writer, and a signal may cut that
@@ -217,88 +176,22 @@ bool open_input(input_file* input, const char* name)
     do
         input->descriptor = open(name, O_RDONLY);
     while (input->descriptor < 0 && errno == EINTR);
-    input->start = input->descriptor >= 0 ? lseek(input->descriptor, 0, SEEK_CUR) : -1;
-    input->temporary = nullptr;
     return input->descriptor >= 0;
 }
 
 void use_standard_input(input_file* input)
 {
     input->descriptor = STDIN_FILENO;
-#if defined(__EMSCRIPTEN__)
-    // Node.js reads standard input from where the last read ended, whatever
-    // lseek says: it is never read twice, but kept as a pipe is.
-    input->start = -1;
-#else
-    input->start = lseek(STDIN_FILENO, 0, SEEK_CUR);
-#endif
-    input->temporary = nullptr;
 }
 
 byte_source input_source(input_file* input)
 {
-    return {read_descriptor, input, rewind_descriptor};
-}
-
-bool keep_rereadable(input_file* input)
-{
-    if (input->start >= 0)
-        return true;
-    // A closed descriptor is an error, not an empty input: the temporary
-    // file would take its number and be read in its place.
-    if (fcntl(input->descriptor, F_GETFD) < 0)
-        return false;
-    std::FILE* kept = std::tmpfile();
-    if (kept == nullptr)
-        return false;
-    int descriptor = fileno(kept);
-    // Nor may it take the number of a closed standard output or error: what
-    // is written there would land in the input kept. It is moved past them,
-    // and the number they had is closed again.
-    if (descriptor <= STDERR_FILENO) {
-        const int moved = fcntl(descriptor, F_DUPFD, STDERR_FILENO + 1);
-        const int error = errno;
-        static_cast<void>(std::fclose(kept));
-        errno = error;
-        if (moved < 0)
-            return false;
-        kept = nullptr;
-        descriptor = moved;
-    }
-    const auto discard = [&kept, descriptor] {
-        const int error = errno;
-        if (kept != nullptr)
-            static_cast<void>(std::fclose(kept));
-        else
-            close(descriptor);
-        errno = error;
-    };
-    char buffer[64 * 1024];
-    for (;;) {
-        const std::ptrdiff_t count = read_descriptor(input, buffer, sizeof buffer);
-        if (count == 0)
-            break;
-        if (count < 0 || !write_descriptor_of(descriptor, buffer, static_cast<std::size_t>(count))) {
-            discard();
-            return false;
-        }
-    }
-    if (lseek(descriptor, 0, SEEK_SET) < 0) {
-        discard();
-        return false;
-    }
-    input->descriptor = descriptor;
-    input->start = 0;
-    input->temporary = kept;
-    return true;
+    return {read_descriptor, input};
 }
 
 void close_input(input_file* input)
 {
-    if (input->temporary != nullptr)
-        static_cast<void>(std::fclose(input->temporary)); // removes the file too
-    else
-        close(input->descriptor);
+    close(input->descriptor);
 }
 
 output_file standard_output()

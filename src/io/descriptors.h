@@ -26,11 +26,8 @@ struct input_file {
     // the error's own errno, and the stream is read no more.
     bool failed;
     int read_errno;
-    long start; // where reading began, to rewind to; -1 where it cannot
 #else
     int descriptor;
-    long long start;      // where reading began, to rewind to; -1 for a pipe
-    std::FILE* temporary; // where a pipe is kept to be read again, or null
 #endif
 };
 
@@ -49,14 +46,8 @@ bool open_input(input_file* input, const char* name);
 // Standard input, read as bytes.
 void use_standard_input(input_file* input);
 
-// The input as a byte source, which rewinds where the input is a file
-// (not a pipe).
+// The input as a byte source, read once.
 byte_source input_source(input_file* input);
-
-// Makes the input one that can be read again from its start: a pipe is
-// kept whole in a temporary file, which goes with it when it is closed, and
-// read from there. False, with errno set, where that fails.
-bool keep_rereadable(input_file* input);
 
 void close_input(input_file* input);
 

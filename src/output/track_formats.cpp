@@ -1,5 +1,6 @@
 #include "output/track_formats.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -260,8 +261,9 @@ void write_gpx_point(output_buffer* out, const track_point& point)
 }
 
 // GeoJSON's and KML's geometry, as the survey found it, begins with the
-// track's first point: a track whose second reading gives no point is
-// still whole (a null geometry, a Placemark without one).
+// track's first point (or, with a spool, at the track's end, before its
+// points): a track whose second reading gives no point is still whole (a
+// null geometry, a Placemark without one).
 void write_geometry_start(const track_writer& writer, output_buffer* out)
 {
     const track_survey& survey = writer.survey;
@@ -283,16 +285,19 @@ void write_geometry_start(const track_writer& writer, output_buffer* out)
     }
 }
 
+// With a spool, out is where the points wait, and the geometry comes at
+// the track's end.
 void write_geojson_point(track_writer* writer, output_buffer* out, const track_point& point)
 {
     point_text text;
     text.length = 0;
     if (writer->points == 0) {
-        write_geometry_start(*writer, out);
+        if (writer->waiting == nullptr)
+            write_geometry_start(*writer, out);
     } else {
         // A cut only where the survey found one: an input rewritten in
         // between keeps the geometry begun.
-        if (writer->survey.crosses_antimeridian && crosses(*writer, point)) {
+        if ((writer->survey.crosses_antimeridian || writer->waiting != nullptr) && crosses(*writer, point)) {
             char latitude[max_fixed6_length];
             std::size_t latitude_length;
             bool eastwards;
@@ -319,21 +324,76 @@ void write_geojson_point(track_writer* writer, output_buffer* out, const track_p
     append_output(out, text.text, text.length);
 }
 
+// With a spool, out is where the points wait, each with its altitude where
+// it has one, and the altitudes go at the track's end unless every point
+// has one.
 void write_kml_point(const track_writer& writer, output_buffer* out, const track_point& point)
 {
-    if (writer.points == 0)
+    if (writer.points == 0 && writer.waiting == nullptr)
         write_geometry_start(writer, out);
     point_text text;
     text.length = 0;
     add(&text, point.longitude, point.longitude_length);
     add(&text, ",");
     add(&text, point.latitude, point.latitude_length);
-    if (writer.survey.altitude_everywhere && has_altitude(point)) {
+    if ((writer.survey.altitude_everywhere || writer.waiting != nullptr) && has_altitude(point)) {
         add(&text, ",");
         add(&text, point.values->altitude);
     }
     add(&text, "\n");
     append_output(out, text.text, text.length);
+}
+
+// Fails the output with the spool's errno.
+void spool_failed(output_buffer* out)
+{
+    if (!out->failed) {
+        out->failed = true;
+        out->write_errno = errno;
+    }
+}
+
+// Drops each line's third value, the altitude, from the bytes of a KML
+// track's points as they pass; commas counts the commas of the line so far.
+std::size_t without_altitudes(char* bytes, std::size_t length, int* commas)
+{
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        const char byte = bytes[i];
+        if (byte == '\n')
+            *commas = 0;
+        else if (byte == ',')
+            ++*commas;
+        if (*commas < 2 || byte == '\n')
+            bytes[kept++] = byte;
+    }
+    return kept;
+}
+
+// The geometry's head, then the points that waited in the spool, read back
+// straight into the output's buffer.
+void write_waiting_points(track_writer* writer, output_buffer* out)
+{
+    if (!flush_output(writer->waiting)) {
+        errno = writer->waiting->write_errno;
+        spool_failed(out);
+        return;
+    }
+    write_geometry_start(*writer, out);
+    const bool drops_altitudes = writer->format == output_format::kml && !writer->survey.altitude_everywhere;
+    int commas = 0;
+    while (!out->failed) {
+        if (out->used == sizeof out->buffer)
+            hand_on_buffer(out);
+        const std::ptrdiff_t count =
+            writer->spool.read(writer->spool.context, out->buffer + out->used, sizeof out->buffer - out->used);
+        if (count < 0)
+            spool_failed(out);
+        if (count <= 0)
+            break;
+        const auto length = static_cast<std::size_t>(count);
+        out->used += drops_altitudes ? without_altitudes(out->buffer + out->used, length, &commas) : length;
+    }
 }
 
 } // namespace
@@ -358,10 +418,26 @@ void start_track_writer(track_writer* writer, output_format format)
     writer->format = format;
     writer->surveying = false;
     writer->survey = {0, false, false};
+    writer->waiting = nullptr;
+    writer->spool = {};
     writer->tracks = 0;
     writer->points = 0;
     writer->previous_latitude = 0;
     writer->previous_longitude = 0;
+}
+
+void keep_points_in(track_writer* writer, output_buffer* waiting, parse_gps_longlat::track_spool spool)
+{
+    if (!parse_gps_longlat::reads_twice(writer->format))
+        return;
+    writer->waiting = waiting;
+    writer->spool = spool;
+    start_output(waiting, {spool.write, spool.context});
+}
+
+bool keeps_points_waiting(const track_writer& writer)
+{
+    return writer.waiting != nullptr;
 }
 
 void start_survey(track_writer* writer)
@@ -412,6 +488,12 @@ void write_track_start(track_writer* writer, output_buffer* out, const char* nam
     writer->points = 0;
     if (writer->surveying)
         return;
+    if (writer->waiting != nullptr) {
+        writer->survey = {0, false, true};
+        start_output(writer->waiting, writer->waiting->sink);
+        if (!writer->spool.start(writer->spool.context))
+            spool_failed(writer->waiting);
+    }
     switch (writer->format) {
     case output_format::report:
     case output_format::csv:
@@ -444,13 +526,16 @@ void write_track_point(track_writer* writer, output_buffer* out, const track_poi
     // The geometry written is the survey's: a file that grew between the
     // two readings (a log still being written) gives the points the survey
     // found, and no more.
-    if (!writer->surveying && parse_gps_longlat::reads_twice(writer->format) && writer->points >= writer->survey.points)
+    if (!writer->surveying && writer->waiting == nullptr && parse_gps_longlat::reads_twice(writer->format)
+        && writer->points >= writer->survey.points)
         return;
-    if (writer->surveying) {
+    if (writer->surveying || writer->waiting != nullptr) {
         writer->survey.crosses_antimeridian = writer->survey.crosses_antimeridian || crosses(*writer, point);
         writer->survey.altitude_everywhere = writer->survey.altitude_everywhere && has_altitude(point);
         ++writer->survey.points;
-    } else {
+    }
+    if (!writer->surveying) {
+        output_buffer* const to = writer->waiting != nullptr ? writer->waiting : out;
         switch (writer->format) {
         case output_format::report:
             break;
@@ -461,10 +546,10 @@ void write_track_point(track_writer* writer, output_buffer* out, const track_poi
             write_gpx_point(out, point);
             break;
         case output_format::geojson:
-            write_geojson_point(writer, out, point);
+            write_geojson_point(writer, to, point);
             break;
         case output_format::kml:
-            write_kml_point(*writer, out, point);
+            write_kml_point(*writer, to, point);
             break;
         }
     }
@@ -477,6 +562,8 @@ void write_track_end(track_writer* writer, output_buffer* out)
 {
     if (writer->surveying)
         return;
+    if (writer->waiting != nullptr && writer->points > 0)
+        write_waiting_points(writer, out);
     const track_survey& survey = writer->survey;
     switch (writer->format) {
     case output_format::report:

@@ -4,9 +4,11 @@
 //
 // GeoJSON and KML must know a track's geometry before its first point (a
 // Point for one point, a line, a line cut where it crosses the
-// antimeridian; whether every point has an altitude), so their inputs are
-// read twice: a survey first, which writes nothing and counts with the very
-// code that writes, then the writing.
+// antimeridian; whether every point has an altitude). With a spool, their
+// points wait there while the very code that writes them counts what the
+// geometry is, and at the track's end the geometry's head is written and
+// the points after it. Without one, their inputs are read twice: a survey
+// first, which writes nothing and counts, then the writing.
 #pragma once
 
 #include <cstddef>
@@ -56,6 +58,10 @@ struct track_writer {
     output_format format;
     bool surveying; // counting into survey, writing nothing
     track_survey survey;
+    // Where GeoJSON's and KML's points wait for their track's end, its
+    // survey taken as they are written; null without a spool.
+    output_buffer* waiting;
+    parse_gps_longlat::track_spool spool;
     std::uint64_t tracks; // begun in the output so far
     // The open track.
     std::uint64_t points;
@@ -71,6 +77,11 @@ void write_track_start(track_writer* writer, output_buffer* out, const char* nam
 void write_track_point(track_writer* writer, output_buffer* out, const track_point& point);
 void write_track_end(track_writer* writer, output_buffer* out);
 void write_document_end(track_writer* writer, output_buffer* out);
+
+// From now on, GeoJSON's and KML's points wait in the spool, through the
+// buffer waiting, until their track's end.
+void keep_points_in(track_writer* writer, output_buffer* waiting, parse_gps_longlat::track_spool spool);
+bool keeps_points_waiting(const track_writer& writer);
 
 // A survey of the next track: its points are counted, and nothing written.
 void start_survey(track_writer* writer);
