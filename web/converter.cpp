@@ -37,6 +37,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
+
 #include "parse_gps_longlat/parse_gps_longlat.h"
 
 using namespace parse_gps_longlat;
@@ -170,6 +174,33 @@ bool rewind_slices(void* /* context */)
     return rewind_input() != 0;
 }
 
+// The newlines of a chunk of the report. Counted a byte at a time, they
+// took 60 ms of the module's 480 on the benchmark's usual track (a tenth of
+// a million rows a chunk); sixteen at a time, with WebAssembly's vectors,
+// under 10 (bench/README.md).
+std::uint64_t newlines_in(const char* data, std::size_t size)
+{
+    std::uint64_t count = 0;
+    std::size_t i = 0;
+#if defined(__wasm_simd128__)
+    // Each byte lane counts its newlines up to 255 times, then the lanes are
+    // added together.
+    const v128_t newline = wasm_i8x16_splat('\n');
+    while (size - i >= 16) {
+        const std::size_t blocks = (size - i) / 16 < 255 ? (size - i) / 16 : 255;
+        v128_t lanes = wasm_i8x16_splat(0);
+        for (const std::size_t end = i + 16 * blocks; i < end; i += 16)
+            lanes = wasm_i8x16_sub(lanes, wasm_i8x16_eq(wasm_v128_load(data + i), newline));
+        const v128_t sums = wasm_u32x4_extadd_pairwise_u16x8(wasm_u16x8_extadd_pairwise_u8x16(lanes));
+        count += static_cast<std::uint64_t>(wasm_u32x4_extract_lane(sums, 0)) + wasm_u32x4_extract_lane(sums, 1)
+            + wasm_u32x4_extract_lane(sums, 2) + wasm_u32x4_extract_lane(sums, 3);
+    }
+#endif
+    for (; i < size; ++i)
+        count += data[i] == '\n';
+    return count;
+}
+
 void rows_made(void* context, int count)
 {
     static_cast<conversion*>(context)->rows_told += static_cast<std::uint64_t>(count);
@@ -187,9 +218,7 @@ bool write_report_text(void* context, const char* data, std::size_t size)
         summary->rows_told_late = true;
         return false;
     }
-    std::uint64_t lines = 0;
-    for (std::size_t i = 0; i < size; ++i)
-        lines += data[i] == '\n';
+    const std::uint64_t lines = newlines_in(data, size);
     const std::uint64_t rows = state->header_seen ? lines : lines - 1;
     state->header_seen = true;
     summary->rows += rows; // the rows handed on so far
