@@ -101,11 +101,14 @@
         };
         // The length is measured once the conversion is done, so that its
         // workers never take a core from it: as many as there are cores to
-        // spare, up to 6, each given every n-th part's positions, which the
-        // track's worker keeps.
+        // spare, up to 3, each given every n-th part's positions, which the
+        // track's worker keeps. Each holds some 50 MiB of its own, mostly
+        // the garbage of GeographicLib's results: six took Chromium's
+        // renderer from 576 to 732 MiB on a 1 GB file, for a length shown
+        // 6 s sooner (10.5 s after the file was chosen against 16.3 s).
         current.measure = () => {
             const track = current.summary;
-            const count = Math.max(1, Math.min(6, (navigator.hardwareConcurrency || 2) - 2, track.positions.length));
+            const count = Math.max(1, Math.min(3, (navigator.hardwareConcurrency || 2) - 2, track.positions.length));
             for (let i = 0; i < count; ++i) {
                 const worker = start_worker(track_source);
                 worker.onmessage = (event) => on_length(current, event.data);
