@@ -186,8 +186,8 @@ for shape in usual signed nmea junk; do
         fi
     fi
     # Every format on the receiver's log, alternating with the report, and
-    # the rate of each in MB of the log a second (GeoJSON and KML read it
-    # twice: that is in their time).
+    # the rate of each in MB of the log a second (GeoJSON's and KML's time
+    # holds their points' way through the temporary file).
     if [[ $shape == nmea ]]; then
         declare -A best_format=()
         for ((run = 1; run <= runs; run++)); do
