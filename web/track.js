@@ -89,7 +89,7 @@ function track_worker(geographiclib_geodesic, kept_in_blob) {
     const last_profiled = new Float64Array(6);
     // Blocks: the part, its positions from..to, and the bounds of them and
     // of the next position after the block, which a line from the block's
-    // last position reaches.
+    // last position reaches; and their longitudes' bounds counted 0..360.
     const blocks = [];
     let open_block = null;
 
@@ -99,6 +99,11 @@ function track_worker(geographiclib_geodesic, kept_in_blob) {
         box[2] = Math.min(box[2], longitude);
         box[3] = Math.max(box[3], longitude);
     };
+    const widen_counted = (block, longitude) => {
+        const counted = longitude < 0 ? longitude + 360 : longitude;
+        block.counted[0] = Math.min(block.counted[0], counted);
+        block.counted[1] = Math.max(block.counted[1], counted);
+    };
     const bounds = [Infinity, -Infinity, Infinity, -Infinity]; // south, north, west, east
 
     // The track's longitudes are drawn unwrapped: counted east from the
@@ -107,40 +112,22 @@ function track_worker(geographiclib_geodesic, kept_in_blob) {
     // the widest gap in the track's longitudes ends: of the whole degrees,
     // [-180, -179) to [179, 180) (180 is the meridian of -180), those that no
     // block's longitudes reach. A block whose longitudes span more than half
-    // the world may lie across the antimeridian: its longitudes are counted
-    // 0..360 as well (box[4] and box[5]), read back once the track is whole,
-    // and the narrower of its two intervals is the one it reaches.
+    // the world may lie across the antimeridian: its longitudes counted
+    // 0..360 as well (box[4] and box[5]), and the narrower of its two
+    // intervals is the one it reaches. They are counted as the positions
+    // come: reading back the blocks that span so much took 80 ms at the
+    // track's end on a log whose fixes lie all over the world.
     let frame_west = -180;
     const unwrap = (longitude) => longitude < frame_west ? longitude + 360 : longitude;
-
-    function count_east(index) {
-        const block = blocks[index];
-        let west = Infinity, east = -Infinity;
-        const take = (kept) => {
-            for (let k = 1; k < kept.length; k += 2) {
-                const longitude = kept[k] / 1e6;
-                const counted = longitude < 0 ? longitude + 360 : longitude;
-                west = Math.min(west, counted);
-                east = Math.max(east, counted);
-            }
-        };
-        take(part_positions(block.part, block.from, block.to));
-        // The next position after the block, which its box holds too.
-        const next = blocks[index + 1];
-        if (next !== undefined)
-            take(part_positions(next.part, next.from, next.from + 1));
-        block.box[4] = west;
-        block.box[5] = east;
-    }
 
     // The frame's west edge, and the track's west and east in it; a track
     // that reaches every degree keeps the usual frame.
     function find_frame() {
         const reached = new Uint8Array(360);
-        blocks.forEach((block, index) => {
+        blocks.forEach((block) => {
             const box = block.box;
             if (box[3] - box[2] > 180)
-                count_east(index);
+                [box[4], box[5]] = block.counted;
             const [west, east] = box.length > 4 && box[5] - box[4] < box[3] - box[2] ? [box[4], box[5]] : [box[2], box[3]];
             const first = Math.floor(west + 180);
             const last = Math.min(first + 359, Math.floor(east + 180));
@@ -222,11 +209,12 @@ function track_worker(geographiclib_geodesic, kept_in_blob) {
             if (count % block_rows === 0) {
                 if (open_block !== null) {
                     widen(open_block.box, latitude, longitude);
+                    widen_counted(open_block, longitude);
                     if (open_block.part === part.index)
                         open_block.to = count;
                 }
                 open_block = { part: part.index, from: count, to: rows, positions: 0,
-                               box: [Infinity, -Infinity, Infinity, -Infinity] };
+                               box: [Infinity, -Infinity, Infinity, -Infinity], counted: [Infinity, -Infinity] };
                 blocks.push(open_block);
             }
             // The millionths of the report's six decimals, which give back
@@ -236,6 +224,7 @@ function track_worker(geographiclib_geodesic, kept_in_blob) {
             ++count;
             ++open_block.positions;
             widen(open_block.box, latitude, longitude);
+            widen_counted(open_block, longitude);
             widen(bounds, latitude, longitude);
             latitude_sum += latitude;
             if (first === null)
