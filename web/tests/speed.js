@@ -3,6 +3,7 @@
 // converts:
 //
 //   node tests/speed.js [RECORDS] [--file FILE]... [--runs N] [--browser chromium|firefox] [--before FOLDER]
+//                       [--settle SECONDS]
 //
 // in web/, after the release, benchmark and wasm builds. Without a file or a
 // count, the benchmark's files (bench/README.md), made by generate_track in
@@ -26,6 +27,12 @@
 // sampled every 20 ms from /proc, up to the results and up to the end (the
 // length measured). Chromium keeps Blobs in its browser process, which is
 // not counted; Firefox keeps them in the content process.
+//
+// Each run starts a browser of its own, opens the page and chooses the file
+// --settle seconds later (3 by default), as a user's file chooser takes at
+// least that: in its first second or two Chromium keeps only about 520 MB
+// of Blobs, and a 1 GB file chosen then waits for it (--settle 0 shows by
+// how much).
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
@@ -107,9 +114,10 @@ function mark_seconds(page, name) {
     }), name);
 }
 
-async function time_page(engine, folder, file) {
+async function time_page(engine, folder, file, settle) {
     const browser = await launch(engine);
     const page = await open_page(browser, page_url(folder));
+    await new Promise((resolve) => setTimeout(resolve, 1000 * settle));
     let peak = renderer_kib();
     const sampler = setInterval(() => { peak = Math.max(peak, renderer_kib()); }, 20);
     try {
@@ -166,6 +174,7 @@ async function main() {
                  bench_file('big.txt', 51200000, 'usual')];
     const engines = option('--browser', null) ? [option('--browser')] : ['chromium', 'firefox'];
     const runs = Number(option('--runs', 3));
+    const settle = Number(option('--settle', 3));
     const before = option('--before', null);
     const pages = before === null ? [['this page', page_folder]] : [['page before', path.resolve(before)], ['this page', page_folder]];
 
@@ -180,7 +189,7 @@ async function main() {
                 for (const [name, folder] of pages) {
                     const key = name + ' ' + engine;
                     // A run that fails is said, and left out of the medians.
-                    const result = await time_page(engine, folder, file).catch((error) => ({ error: String(error.message || error) }));
+                    const result = await time_page(engine, folder, file, settle).catch((error) => ({ error: String(error.message || error) }));
                     if (result.error)
                         console.log(`  ${name}, ${engine}, run ${run + 1}: failed: ${result.error.split('\n')[0]}`);
                     (timed[key] = timed[key] || []).push(result);
@@ -223,7 +232,7 @@ async function main() {
                     + `| ${cell(by.firefox, (f) => f.seconds.toFixed(2) + ' s')} | ${cell(by.firefox, (f) => f.ratio.toFixed(1))} | ${peak} |`);
     }
     const browsers = Object.values(rows[0].engines).map((f) => f.browser).join(', ');
-    console.log(`\n${runs} runs of each, medians; ${browsers}; load average ${require('node:os').loadavg().map((l) => l.toFixed(1)).join(' ')}`);
+    console.log(`\n${runs} runs of each, medians, the file chosen ${settle} s after the page opened; ${browsers}; load average ${require('node:os').loadavg().map((l) => l.toFixed(1)).join(' ')}`);
 }
 
 main().catch((error) => {
