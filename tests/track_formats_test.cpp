@@ -24,35 +24,29 @@ using parse_gps_longlat::output_format;
 // reads hand back at most piece bytes at a time, so that a track's points
 // come back in many pieces.
 struct memory_spool {
-    std::string data;
+    memory_sink written; // full: every write fails as on a full disk
     std::size_t position = 0;
     std::size_t piece = 1000;
-    bool full = false;
 
     parse_gps_longlat::track_spool spool() { return {start, write, read, this}; }
 
     static bool start(void* context)
     {
         auto* self = static_cast<memory_spool*>(context);
-        self->data.clear();
+        self->written.data.clear();
         self->position = 0;
         return true;
     }
     static bool write(void* context, const char* bytes, std::size_t size)
     {
-        auto* self = static_cast<memory_spool*>(context);
-        if (self->full) {
-            errno = ENOSPC;
-            return false;
-        }
-        self->data.append(bytes, size);
-        return true;
+        return memory_sink::write(&static_cast<memory_spool*>(context)->written, bytes, size);
     }
     static std::ptrdiff_t read(void* context, char* buffer, std::size_t capacity)
     {
         auto* self = static_cast<memory_spool*>(context);
-        const std::size_t count = std::min({capacity, self->piece, self->data.size() - self->position});
-        std::memcpy(buffer, self->data.data() + self->position, count);
+        const std::string& data = self->written.data;
+        const std::size_t count = std::min({capacity, self->piece, data.size() - self->position});
+        std::memcpy(buffer, data.data() + self->position, count);
         self->position += count;
         return static_cast<std::ptrdiff_t>(count);
     }
@@ -367,7 +361,7 @@ TEST(TrackFormats, ASpoolThatFailsFailsTheReport)
     using namespace parse_gps_longlat;
     memory_sink output, warnings;
     memory_spool spool;
-    spool.full = true;
+    spool.written.full = true;
     options chosen;
     chosen.format = output_format::geojson;
     converter* c = create_converter(output.sink(), warnings.sink(), chosen);
