@@ -760,5 +760,8 @@ output_result parse_gps_longlat::finish_report(converter* c)
     write_document_end(&c->track, &c->report);
     const bool warnings_written = flush_output(&c->warnings);
     const bool report_written = flush_output(&c->report);
-    return {!report_written, c->report.write_errno, !warnings_written};
+    // A failed spool stopped the report too: its failure is the one to say.
+    const int spool_errno = c->track.spool_errno;
+    return {!report_written && spool_errno == 0, c->report.write_errno, !warnings_written, spool_errno != 0,
+            spool_errno};
 }

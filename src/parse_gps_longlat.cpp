@@ -182,7 +182,8 @@ int main(int argc, char** argv)
     spool_file spool;
     const bool spooled = reads_twice(chosen.format);
     if (spooled && !open_spool(&spool)) {
-        report_failure(errors, "Error making a temporary file", nullptr, std::strerror(errno));
+        const int error = errno;
+        write_pieces(errors, {"Error making a temporary file in ", spool_folder(), ": ", std::strerror(error), "\n"});
         destroy_converter(c);
         return 1;
     }
@@ -207,6 +208,12 @@ int main(int argc, char** argv)
         close_spool(&spool);
     if (written.warnings_failed)
         status = 1;
+    if (written.spool_failed) {
+        write_pieces(
+            errors,
+            {"Error writing a temporary file in ", spool_folder(), ": ", std::strerror(written.spool_errno), "\n"});
+        status = 1;
+    }
     bool report_written = !written.report_failed;
     int write_errno = written.report_errno;
     if (report_written && !close_output(&report_file)) {

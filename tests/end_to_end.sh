@@ -337,7 +337,22 @@ else
     prepare_named
     (cd "$scratch/run" && TMPDIR="$scratch/missing" launch -f geojson log.txt >../stdout 2>../stderr); status=$?
     outcome "GeoJSON without a temporary folder" "" \
-        "Error making a temporary file: No such file or directory\n" 1
+        "Error making a temporary file in $scratch/missing: No such file or directory\n" 1
+    # A temporary file that cannot be written (a full disk): said as such,
+    # and the conversion stops there, with no warning of a line after it.
+    if command -v strace >/dev/null; then
+        prepare ""
+        { printf "$record%.0s" $(seq 5000); printf 'X\n'; } >"$scratch/run/input.txt"
+        (cd "$scratch/run" && TMPDIR="$scratch/spool" strace -o /dev/null -e trace=pwrite64 \
+            -e inject=pwrite64:error=ENOSPC "$program" -f kml >/dev/null 2>../stderr); status=$?
+        reported_spool_full() {
+            [[ $(cat "$scratch/stderr") == "Error writing a temporary file in $scratch/spool: No space left on device" \
+               && $status == 1 ]]
+        }
+        tally "KML with its temporary file full" reported_spool_full
+    else
+        skip "a temporary file that cannot be written" "no strace"
+    fi
 fi
 crlf=$report_crlf
 

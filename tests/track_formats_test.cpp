@@ -354,25 +354,33 @@ TEST(TrackFormats, LongTracksThroughTheSpool)
     }
 }
 
-// A spool that fails, as a full disk does: the report's writing fails, with
-// the spool's errno.
-TEST(TrackFormats, ASpoolThatFailsFailsTheReport)
+// A spool that fails, as a full disk does: the conversion stops there, as
+// for a failed report (no warning about the line at the end), and the
+// failure is the spool's, with its errno.
+TEST(TrackFormats, ASpoolThatFailsStopsTheConversion)
 {
     using namespace parse_gps_longlat;
-    memory_sink output, warnings;
-    memory_spool spool;
-    spool.written.full = true;
-    options chosen;
-    chosen.format = output_format::geojson;
-    converter* c = create_converter(output.sink(), warnings.sink(), chosen);
-    use_track_spool(c, spool.spool());
-    begin_report(c);
-    memory_source input{three_fixes, {}};
-    EXPECT_FALSE(convert_input(c, input.source(), "drive.nmea").read_failed);
-    const output_result written = finish_report(c);
-    destroy_converter(c);
-    EXPECT_TRUE(written.report_failed);
-    EXPECT_EQ(written.report_errno, ENOSPC);
+    std::string records;
+    for (int i = 0; i < 10000; ++i)
+        records += "3351.1234,15112.3456\n";
+    for (const output_format format : {output_format::geojson, output_format::kml}) {
+        memory_sink output, warnings;
+        memory_spool spool;
+        spool.written.full = true;
+        options chosen;
+        chosen.format = format;
+        converter* c = create_converter(output.sink(), warnings.sink(), chosen);
+        use_track_spool(c, spool.spool());
+        begin_report(c);
+        memory_source input{records + "not a record\n", {}};
+        convert_input(c, input.source(), "long.txt");
+        const output_result written = finish_report(c);
+        destroy_converter(c);
+        EXPECT_TRUE(written.spool_failed);
+        EXPECT_EQ(written.spool_errno, ENOSPC);
+        EXPECT_FALSE(written.report_failed);
+        EXPECT_EQ(warnings.data, "");
+    }
 }
 
 // Without a spool, GeoJSON reads its input twice. A file that grows in between (a log

@@ -30,8 +30,8 @@ namespace parse_gps_longlat {
 // Where the bytes come from. read stores up to capacity bytes at buffer and
 // returns how many, 0 at the end of the input, or -1 on an error, with errno
 // set. rewind, where the source can, starts it again from its first byte
-// and returns true; the formats that read an input twice (reads_twice)
-// need it.
+// and returns true; GeoJSON and KML need it where the converter has no
+// track spool (reads_twice).
 struct byte_source {
     std::ptrdiff_t (*read)(void* context, char* buffer, std::size_t capacity);
     void* context;
@@ -142,8 +142,9 @@ converter* create_converter(byte_sink report, byte_sink warnings, const options&
 void destroy_converter(converter* c);
 
 // GeoJSON and KML read each input once from now on, keeping each track's
-// points in the spool. A spool that fails fails the report's writing, with
-// the spool's errno. Each track reaches the report whole at its end.
+// points in the spool. A spool that fails stops the conversion, as a failed
+// report does, and finish_report says so (spool_failed). Each track reaches
+// the report whole at its end.
 void use_track_spool(converter* c, track_spool spool);
 
 // The start of the output: the report's header, "latitude, longitude", or
@@ -184,6 +185,9 @@ struct output_result {
     bool report_failed; // a write of the report failed, or closing it
     int report_errno;
     bool warnings_failed; // a write of the warnings failed
+    // The track spool failed, which stopped the report where it was.
+    bool spool_failed;
+    int spool_errno;
 };
 
 // Writes the end of the output, where the format has one, and hands on

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -22,9 +23,9 @@ namespace {
 // without rights to it may not write: the file goes in the user's
 // temporary folder instead, made only if it is new, and deleted when it is
 // closed.
-int make_temporary()
+int make_temporary(const char* folder)
 {
-    char* const name = _tempnam(nullptr, "parse_gps_longlat");
+    char* const name = _tempnam(folder, "parse_gps_longlat");
     if (name == nullptr)
         return -1;
     const int descriptor =
@@ -51,16 +52,12 @@ std::ptrdiff_t write_at(int descriptor, const char* data, std::size_t size, std:
 
 #else
 
-// In $TMPDIR, else /tmp, as sort and the other tools that spool do; made
-// only if it is new, readable by its owner alone, and removed from its
+// Made only if it is new, readable by its owner alone, and removed from its
 // folder at once. Its descriptor may be the number of a closed standard
 // output or error, where the report or the warnings would then land: it is
 // moved past them.
-int make_temporary()
+int make_temporary(const char* folder)
 {
-    const char* folder = std::getenv("TMPDIR");
-    if (folder == nullptr || folder[0] == '\0')
-        folder = "/tmp";
     char name[4096];
     const int length = std::snprintf(name, sizeof name, "%s/parse_gps_longlat.XXXXXX", folder);
     if (length < 0 || static_cast<std::size_t>(length) >= sizeof name) {
@@ -71,6 +68,12 @@ int make_temporary()
     if (made < 0)
         return -1;
     static_cast<void>(unlink(name));
+#if defined(__EMSCRIPTEN__)
+    // Emscripten's Node.js file system duplicates a descriptor by opening
+    // its name again, which would make a new file that nothing removes; and
+    // there the standard streams never give up their numbers.
+    return made;
+#endif
     const int descriptor = fcntl(made, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
     const int error = errno;
     close(made);
@@ -148,9 +151,25 @@ std::ptrdiff_t read_spool(void* context, char* buffer, std::size_t capacity)
 
 } // namespace
 
+const char* spool_folder()
+{
+#if defined(_WIN32)
+    // _tempnam takes TMP first, and this folder where TMP is not set.
+    for (const char* name : {"TMP", "TEMP"}) {
+        const char* folder = std::getenv(name);
+        if (folder != nullptr && folder[0] != '\0')
+            return folder;
+    }
+    return ".";
+#else
+    const char* folder = std::getenv("TMPDIR");
+    return folder != nullptr && folder[0] != '\0' ? folder : "/tmp";
+#endif
+}
+
 bool open_spool(spool_file* spool)
 {
-    spool->descriptor = make_temporary();
+    spool->descriptor = make_temporary(spool_folder());
     spool->written = 0;
     spool->read = 0;
     return spool->descriptor >= 0;

@@ -15,7 +15,13 @@ struct spool_file {
     std::int64_t read;    // of those, read back
 };
 
-// Makes the file, empty. False, with errno set, when it cannot be made.
+// Where the file is made: $TMPDIR, else /tmp, as sort and the other tools
+// that spool have it (on Windows TMP). Emscripten's Node.js runs see no
+// environment of the host's: /tmp there.
+const char* spool_folder();
+
+// Makes the file, empty, in spool_folder(). False, with errno set, when it
+// cannot be made.
 bool open_spool(spool_file* spool);
 
 track_spool spool_of(spool_file* spool);

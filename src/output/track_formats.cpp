@@ -344,13 +344,13 @@ void write_kml_point(const track_writer& writer, output_buffer* out, const track
     append_output(out, text.text, text.length);
 }
 
-// Fails the output with the spool's errno.
-void spool_failed(output_buffer* out)
+// The spool failed with error: the conversion stops, as when the output
+// fails, and the failure is the spool's.
+void spool_failed(track_writer* writer, output_buffer* out, int error)
 {
-    if (!out->failed) {
-        out->failed = true;
-        out->write_errno = errno;
-    }
+    if (writer->spool_errno == 0 && !out->failed)
+        writer->spool_errno = error;
+    out->failed = true;
 }
 
 // Drops each line's third value, the altitude, from the bytes of a KML
@@ -375,8 +375,7 @@ std::size_t without_altitudes(char* bytes, std::size_t length, int* commas)
 void write_waiting_points(track_writer* writer, output_buffer* out)
 {
     if (!flush_output(writer->waiting)) {
-        errno = writer->waiting->write_errno;
-        spool_failed(out);
+        spool_failed(writer, out, writer->waiting->write_errno);
         return;
     }
     write_geometry_start(*writer, out);
@@ -388,7 +387,7 @@ void write_waiting_points(track_writer* writer, output_buffer* out)
         const std::ptrdiff_t count =
             writer->spool.read(writer->spool.context, out->buffer + out->used, sizeof out->buffer - out->used);
         if (count < 0)
-            spool_failed(out);
+            spool_failed(writer, out, errno);
         if (count <= 0)
             break;
         const auto length = static_cast<std::size_t>(count);
@@ -420,6 +419,7 @@ void start_track_writer(track_writer* writer, output_format format)
     writer->survey = {0, false, false};
     writer->waiting = nullptr;
     writer->spool = {};
+    writer->spool_errno = 0;
     writer->tracks = 0;
     writer->points = 0;
     writer->previous_latitude = 0;
@@ -492,7 +492,7 @@ void write_track_start(track_writer* writer, output_buffer* out, const char* nam
         writer->survey = {0, false, true};
         start_output(writer->waiting, writer->waiting->sink);
         if (!writer->spool.start(writer->spool.context))
-            spool_failed(writer->waiting);
+            spool_failed(writer, out, errno);
     }
     switch (writer->format) {
     case output_format::report:
@@ -552,6 +552,8 @@ void write_track_point(track_writer* writer, output_buffer* out, const track_poi
             write_kml_point(*writer, to, point);
             break;
         }
+        if (writer->waiting != nullptr && writer->waiting->failed)
+            spool_failed(writer, out, writer->waiting->write_errno);
     }
     ++writer->points;
     writer->previous_latitude = point.latitude_degrees;

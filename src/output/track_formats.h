@@ -62,6 +62,7 @@ struct track_writer {
     // survey taken as they are written; null without a spool.
     output_buffer* waiting;
     parse_gps_longlat::track_spool spool;
+    int spool_errno;      // the spool's failure, which stopped the output; 0 for none
     std::uint64_t tracks; // begun in the output so far
     // The open track.
     std::uint64_t points;
