@@ -193,6 +193,10 @@ function track_worker(geographiclib_geodesic, kept_in_blob) {
         const kept = new Int32Array(2 * rows);
         let count = 0;
         let fix = 0;
+        // The part's last position kept, and what its fix carries: the
+        // track's last once every part is in.
+        let last_latitude = NaN, last_longitude = NaN, last_time = NaN, last_altitude = NaN, last_speed = NaN;
+        let last_kind = 0;
         for (let i = 0; i < numbers.length; i += numbers_a_row) {
             const latitude = numbers[i], longitude = numbers[i + 1], kind = numbers[i + 2];
             let time = NaN, altitude = NaN, speed = NaN;
@@ -229,7 +233,12 @@ function track_worker(geographiclib_geodesic, kept_in_blob) {
             latitude_sum += latitude;
             if (first === null)
                 first = [latitude, longitude];
-            last = [latitude, longitude];
+            last_latitude = latitude;
+            last_longitude = longitude;
+            last_time = time;
+            last_altitude = altitude;
+            last_speed = speed;
+            last_kind = kind;
             if (time === time) {
                 const span = kind === 2 ? times.dated : times.of_day;
                 if (span[0] !== span[0])
@@ -243,16 +252,21 @@ function track_worker(geographiclib_geodesic, kept_in_blob) {
                 overview.values[at] = longitude;
                 overview.values[at + 1] = latitude;
             }
-            last_profiled[0] = latitude;
-            last_profiled[1] = longitude;
-            last_profiled[2] = time;
-            last_profiled[3] = altitude;
-            last_profiled[4] = speed;
-            last_profiled[5] = kind === 2 ? 1 : 0;
             at = profile.place();
-            if (at >= 0)
-                profile.values.set(last_profiled, at);
+            if (at >= 0) {
+                const values = profile.values;
+                values[at] = latitude;
+                values[at + 1] = longitude;
+                values[at + 2] = time;
+                values[at + 3] = altitude;
+                values[at + 4] = speed;
+                values[at + 5] = kind === 2 ? 1 : 0;
+            }
             ++plotted;
+        }
+        if (count > 0) {
+            last = [last_latitude, last_longitude];
+            last_profiled.set([last_latitude, last_longitude, last_time, last_altitude, last_speed, last_kind === 2 ? 1 : 0]);
         }
         const start = plotted - count;
         if (open_block !== null && open_block.part === part.index)
