@@ -677,7 +677,7 @@ bool parse_gps_longlat::format_named(const char* name, output_format* format)
     return true;
 }
 
-bool parse_gps_longlat::reads_twice(output_format format)
+bool parse_gps_longlat::writes_geometry_first(output_format format)
 {
     return format == output_format::geojson || format == output_format::kml;
 }
@@ -721,7 +721,7 @@ input_result read_through(converter* c, byte_source input, const char* input_nam
 input_result parse_gps_longlat::convert_input(converter* c, byte_source input, const char* input_name)
 {
     const std::size_t name_length = std::strlen(input_name);
-    const bool twice = reads_twice(c->chosen.format) && !keeps_points_waiting(c->track);
+    const bool twice = writes_geometry_first(c->chosen.format) && !keeps_points_waiting(c->track);
     if (twice) {
         // A survey first, which writes nothing; then the same bytes again.
         start_survey(&c->track);

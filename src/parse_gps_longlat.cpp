@@ -180,7 +180,7 @@ int main(int argc, char** argv)
     // GeoJSON and KML keep each track's points in a temporary file until its
     // end, and so read each input once, pipes too.
     spool_file spool;
-    const bool spooled = reads_twice(chosen.format);
+    const bool spooled = writes_geometry_first(chosen.format);
     if (spooled && !open_spool(&spool)) {
         const int error = errno;
         write_pieces(errors, {"Error making a temporary file in ", spool_folder(), ": ", std::strerror(error), "\n"});

@@ -73,7 +73,7 @@ converted convert_one_way(output_format format, const std::vector<std::pair<std:
     sources.reserve(inputs.size());
     for (const auto& input : inputs) {
         sources.push_back({input.second, {}});
-        // The formats that read twice rewind the source to its start.
+        // Without a spool, GeoJSON and KML rewind the source to its start.
         const byte_source source = {memory_source::read, &sources.back(), [](void* context) {
                                         auto* self = static_cast<memory_source*>(context);
                                         self->position = 0;

@@ -31,7 +31,7 @@ namespace parse_gps_longlat {
 // returns how many, 0 at the end of the input, or -1 on an error, with errno
 // set. rewind, where the source can, starts it again from its first byte
 // and returns true; GeoJSON and KML need it where the converter has no
-// track spool (reads_twice).
+// track spool (writes_geometry_first).
 struct byte_source {
     std::ptrdiff_t (*read)(void* context, char* buffer, std::size_t capacity);
     void* context;
@@ -106,7 +106,7 @@ bool format_named(const char* name, output_format* format);
 // the track ends, where the converter has one (use_track_spool); else they
 // read each input twice, first to learn the geometry, and their sources
 // must rewind.
-bool reads_twice(output_format format);
+bool writes_geometry_first(output_format format);
 
 // Where a track's points wait until its end. start empties it for the next
 // track; write appends, as a byte_sink's does; read then reads back what
@@ -166,11 +166,11 @@ struct input_result {
 // the formats that have tracks. Any number of inputs may follow one
 // another; every rule that looks back starts afresh with each. A gzip
 // input is decompressed as it is read (where the library was built with
-// zlib), and a UTF-16 one with a byte-order mark decoded. A format that
-// reads twice, without a spool, rewinds the input between its passes;
-// where it cannot,
-// reading fails ("the input cannot be read a second time") and the track
-// is written empty. Stops early when the report cannot be written.
+// zlib), and a UTF-16 one with a byte-order mark decoded. GeoJSON and KML
+// without a spool read the input twice, rewinding it between: where it
+// cannot rewind, reading fails ("the input cannot be read a second time")
+// and the track is written empty. Stops early when the report (or the
+// spool) cannot be written.
 input_result convert_input(converter* c, byte_source input, const char* input_name);
 
 // Hands on the warnings gathered so far, as before a message that must

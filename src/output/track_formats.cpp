@@ -428,7 +428,7 @@ void start_track_writer(track_writer* writer, output_format format)
 
 void keep_points_in(track_writer* writer, output_buffer* waiting, parse_gps_longlat::track_spool spool)
 {
-    if (!parse_gps_longlat::reads_twice(writer->format))
+    if (!parse_gps_longlat::writes_geometry_first(writer->format))
         return;
     writer->waiting = waiting;
     writer->spool = spool;
@@ -526,7 +526,7 @@ void write_track_point(track_writer* writer, output_buffer* out, const track_poi
     // The geometry written is the survey's: a file that grew between the
     // two readings (a log still being written) gives the points the survey
     // found, and no more.
-    if (!writer->surveying && writer->waiting == nullptr && parse_gps_longlat::reads_twice(writer->format)
+    if (!writer->surveying && writer->waiting == nullptr && parse_gps_longlat::writes_geometry_first(writer->format)
         && writer->points >= writer->survey.points)
         return;
     if (writer->surveying || writer->waiting != nullptr) {
