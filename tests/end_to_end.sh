@@ -340,10 +340,11 @@ else
         "Error making a temporary file in $scratch/missing: No such file or directory\n" 1
     # A temporary file that cannot be written (a full disk): said as such,
     # and the conversion stops there, with no warning of a line after it.
+    # (A sanitized build's leak check cannot run under strace.)
     if command -v strace >/dev/null; then
         prepare ""
         { printf "$record%.0s" $(seq 5000); printf 'X\n'; } >"$scratch/run/input.txt"
-        (cd "$scratch/run" && TMPDIR="$scratch/spool" strace -o /dev/null -e trace=pwrite64 \
+        (cd "$scratch/run" && TMPDIR="$scratch/spool" ASAN_OPTIONS=detect_leaks=0 strace -o /dev/null -e trace=pwrite64 \
             -e inject=pwrite64:error=ENOSPC "$program" -f kml >/dev/null 2>../stderr); status=$?
         reported_spool_full() {
             [[ $(cat "$scratch/stderr") == "Error writing a temporary file in $scratch/spool: No space left on device" \
