@@ -340,8 +340,11 @@ else
         "Error making a temporary file in $scratch/missing: No such file or directory\n" 1
     # A temporary file that cannot be written (a full disk): said as such,
     # and the conversion stops there, with no warning of a line after it.
-    # (A sanitized build's leak check cannot run under strace.)
-    if command -v strace >/dev/null; then
+    # (A sanitized build's leak check cannot run under strace, and a
+    # launcher's own calls would be traced too.)
+    if [[ ${#launcher[@]} -gt 0 ]]; then
+        skip "a temporary file that cannot be written" "under a launcher"
+    elif command -v strace >/dev/null; then
         prepare ""
         { printf "$record%.0s" $(seq 5000); printf 'X\n'; } >"$scratch/run/input.txt"
         (cd "$scratch/run" && TMPDIR="$scratch/spool" ASAN_OPTIONS=detect_leaks=0 strace -o /dev/null -e trace=pwrite64 \
