@@ -295,9 +295,10 @@ void write_geojson_point(track_writer* writer, output_buffer* out, const track_p
         if (writer->waiting == nullptr)
             write_geometry_start(*writer, out);
     } else {
-        // A cut only where the survey found one: an input rewritten in
+        // A cut only where the survey found one (with a spool, the survey
+        // so far, this point's crossing counted): an input rewritten in
         // between keeps the geometry begun.
-        if ((writer->survey.crosses_antimeridian || writer->waiting != nullptr) && crosses(*writer, point)) {
+        if (writer->survey.crosses_antimeridian && crosses(*writer, point)) {
             char latitude[max_fixed6_length];
             std::size_t latitude_length;
             bool eastwards;
@@ -324,9 +325,9 @@ void write_geojson_point(track_writer* writer, output_buffer* out, const track_p
     append_output(out, text.text, text.length);
 }
 
-// With a spool, out is where the points wait, each with its altitude where
-// it has one, and the altitudes go at the track's end unless every point
-// has one.
+// With a spool, out is where the points wait, each with its altitude while
+// every point so far has one, and the altitudes go at the track's end
+// unless every point has one.
 void write_kml_point(const track_writer& writer, output_buffer* out, const track_point& point)
 {
     if (writer.points == 0 && writer.waiting == nullptr)
@@ -336,7 +337,7 @@ void write_kml_point(const track_writer& writer, output_buffer* out, const track
     add(&text, point.longitude, point.longitude_length);
     add(&text, ",");
     add(&text, point.latitude, point.latitude_length);
-    if ((writer.survey.altitude_everywhere || writer.waiting != nullptr) && has_altitude(point)) {
+    if (writer.survey.altitude_everywhere && has_altitude(point)) {
         add(&text, ",");
         add(&text, point.values->altitude);
     }
