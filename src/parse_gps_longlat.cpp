@@ -183,7 +183,7 @@ int main(int argc, char** argv)
     const bool spooled = writes_geometry_first(chosen.format);
     if (spooled && !open_spool(&spool)) {
         const int error = errno;
-        write_pieces(errors, {"Error making a temporary file in ", spool_folder(), ": ", std::strerror(error), "\n"});
+        report_failure(errors, "Error making a temporary file in", spool_folder(), std::strerror(error));
         destroy_converter(c);
         return 1;
     }
@@ -209,9 +209,7 @@ int main(int argc, char** argv)
     if (written.warnings_failed)
         status = 1;
     if (written.spool_failed) {
-        write_pieces(
-            errors,
-            {"Error writing a temporary file in ", spool_folder(), ": ", std::strerror(written.spool_errno), "\n"});
+        report_failure(errors, "Error writing a temporary file in", spool_folder(), std::strerror(written.spool_errno));
         status = 1;
     }
     bool report_written = !written.report_failed;

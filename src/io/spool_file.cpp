@@ -170,8 +170,7 @@ const char* spool_folder()
 bool open_spool(spool_file* spool)
 {
     spool->descriptor = make_temporary(spool_folder());
-    spool->written = 0;
-    spool->read = 0;
+    start_spool(spool);
     return spool->descriptor >= 0;
 }
 
