@@ -111,6 +111,23 @@ test('a short dated log: every position in the profile, as the CSV has it, its d
     await page.close();
 });
 
+// A profile whose stride passes over the last position ends with it all the
+// same, with that fix's own time, altitude and speed.
+test('a long log ending in a fix: the profile\'s last sample is that fix, values and all', async () => {
+    const file = scratch_file('ends.nmea', Buffer.from(log(9001, true)));
+    const rows = csv_rows(file);
+    const page = await open_page(browser, page_url(), { init: keep_summaries });
+    await convert(page, file);
+    const { profile } = await summary_of(page);
+    const count = profile.latitude.length;
+    assert.ok((rows.length - 1) % Math.ceil(rows.length / count) !== 0, 'the last row falls between strides');
+    const [time, latitude, longitude, altitude, speed] = rows[rows.length - 1];
+    assert.ok(!Number.isNaN(altitude) && !Number.isNaN(speed), 'the last row is a fix');
+    assert.deepStrictEqual([profile.time[count - 1], profile.latitude[count - 1], profile.longitude[count - 1],
+                            profile.altitude[count - 1], profile.speed[count - 1]], [time, latitude, longitude, altitude, speed]);
+    await page.close();
+});
+
 test('a long log of times of day: at most 2000 samples, from the first position to the last', async () => {
     const file = scratch_file('long.nmea', Buffer.from(log(9000, false)));
     const rows = csv_rows(file);
