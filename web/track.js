@@ -87,6 +87,15 @@ function track_worker(geographiclib_geodesic, kept_in_blob) {
     // latitude, longitude, time, altitude, speed, whether the time is dated
     const profile = sampler(6, profile_budget);
     const last_profiled = new Float64Array(6);
+    // A position's six fields of the profile, into values at at.
+    const profiled = (values, at, latitude, longitude, kind, time, altitude, speed) => {
+        values[at] = latitude;
+        values[at + 1] = longitude;
+        values[at + 2] = time;
+        values[at + 3] = altitude;
+        values[at + 4] = speed;
+        values[at + 5] = kind === 2 ? 1 : 0;
+    };
     // Blocks: the part, its positions from..to, and the bounds of them and
     // of the next position after the block, which a line from the block's
     // last position reaches; and their longitudes' bounds counted 0..360.
@@ -193,10 +202,11 @@ function track_worker(geographiclib_geodesic, kept_in_blob) {
         const kept = new Int32Array(2 * rows);
         let count = 0;
         let fix = 0;
-        // The part's last position kept, and what its fix carries: the
-        // track's last once every part is in.
-        let last_latitude = NaN, last_longitude = NaN, last_time = NaN, last_altitude = NaN, last_speed = NaN;
-        let last_kind = 0;
+        // Where the part's last position kept is among its numbers, and its
+        // fix's values (-1 for a record's): the track's last once every part
+        // is in.
+        let last_row = -1;
+        let last_fix = -1;
         for (let i = 0; i < numbers.length; i += numbers_a_row) {
             const latitude = numbers[i], longitude = numbers[i + 1], kind = numbers[i + 2];
             let time = NaN, altitude = NaN, speed = NaN;
@@ -233,12 +243,8 @@ function track_worker(geographiclib_geodesic, kept_in_blob) {
             latitude_sum += latitude;
             if (first === null)
                 first = [latitude, longitude];
-            last_latitude = latitude;
-            last_longitude = longitude;
-            last_time = time;
-            last_altitude = altitude;
-            last_speed = speed;
-            last_kind = kind;
+            last_row = i;
+            last_fix = kind > 0 ? fix - numbers_a_fix : -1;
             if (time === time) {
                 const span = kind === 2 ? times.dated : times.of_day;
                 if (span[0] !== span[0])
@@ -253,20 +259,14 @@ function track_worker(geographiclib_geodesic, kept_in_blob) {
                 overview.values[at + 1] = latitude;
             }
             at = profile.place();
-            if (at >= 0) {
-                const values = profile.values;
-                values[at] = latitude;
-                values[at + 1] = longitude;
-                values[at + 2] = time;
-                values[at + 3] = altitude;
-                values[at + 4] = speed;
-                values[at + 5] = kind === 2 ? 1 : 0;
-            }
+            if (at >= 0)
+                profiled(profile.values, at, latitude, longitude, kind, time, altitude, speed);
             ++plotted;
         }
-        if (count > 0) {
-            last = [last_latitude, last_longitude];
-            last_profiled.set([last_latitude, last_longitude, last_time, last_altitude, last_speed, last_kind === 2 ? 1 : 0]);
+        if (last_row >= 0) {
+            last = [numbers[last_row], numbers[last_row + 1]];
+            const [time, altitude, speed] = last_fix >= 0 ? fix_numbers.subarray(last_fix, last_fix + numbers_a_fix) : [NaN, NaN, NaN];
+            profiled(last_profiled, 0, ...last, numbers[last_row + 2], time, altitude, speed);
         }
         const start = plotted - count;
         if (open_block !== null && open_block.part === part.index)
