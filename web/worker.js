@@ -420,10 +420,14 @@ function conversion_worker(kept_in_blob) {
                            rows_start: part_start === 0 ? bytes.indexOf(10) + 1 : 0, first_row: part_first_row,
                            rows: gathered_rows };
             // The numbers of the part's rows go with it, which have all come
-            // by now: the converter hands them on before each chunk.
-            let part_fixes = 0;
-            for (let i = 2; i < numbers_a_row * gathered_rows; i += numbers_a_row)
-                part_fixes += numbers[i] > 0 ? 1 : 0;
+            // by now: the converter hands them on before each chunk. Its
+            // fixes are all those numbered but the few of the rows after it
+            // (of the chunk that begins the next part): counted from every
+            // row's kind, they took 20 ms of the 210 MB track's conversion.
+            let later_fixes = 0;
+            for (let i = numbers_a_row * gathered_rows + 2; i < numbers_a_row * numbered; i += numbers_a_row)
+                later_fixes += numbers[i] > 0 ? 1 : 0;
+            const part_fixes = fixes_numbered - later_fixes;
             const part_numbers = { rows: numbers.subarray(0, numbers_a_row * gathered_rows),
                                    fixes: fix_numbers.slice(0, numbers_a_fix * part_fixes) };
             fix_numbers.copyWithin(0, numbers_a_fix * part_fixes, numbers_a_fix * fixes_numbered);

@@ -18,8 +18,9 @@ function log(count, dated) {
         const seconds = (23 * 3600 + 50 * 60 + i) % 86400;
         const time = [Math.floor(seconds / 3600), Math.floor(seconds / 60) % 60, seconds % 60]
             .map((part) => String(part).padStart(2, '0')).join('') + '.00';
-        const latitude = '48' + (7 + i * 0.0013 + Math.sin(i / 30) * 0.01).toFixed(4).padStart(7, '0');
-        const longitude = '011' + (31 + i * 0.0017).toFixed(4).padStart(7, '0');
+        // The minutes start again every 10,000 fixes, to stay below 60.
+        const latitude = '48' + (7 + (i % 10000) * 0.0013 + Math.sin(i / 30) * 0.01).toFixed(4).padStart(7, '0');
+        const longitude = '011' + (31 + (i % 10000) * 0.0017).toFixed(4).padStart(7, '0');
         lines.push(sentence('GPGGA,' + time + ',' + latitude + ',N,' + longitude + ',E,1,08,0.9,' + (500 + (i % 70) * 0.5).toFixed(1)
                             + ',M,46.9,M,,'));
         if (dated) {
@@ -128,33 +129,39 @@ test('a long log ending in a fix: the profile\'s last sample is that fix, values
     await page.close();
 });
 
+// The longer log's report fills two parts of 8 MiB, whose rows' numbers
+// each go with their own part.
 test('a long log of times of day: at most 2000 samples, from the first position to the last', async () => {
-    const file = scratch_file('long.nmea', Buffer.from(log(9000, false)));
-    const rows = csv_rows(file);
-    const page = await open_page(browser, page_url(), { init: keep_summaries });
-    await convert(page, file);
-    const summary = await summary_of(page);
-    assert.deepStrictEqual([summary.fixes, summary.records], [9000, 90]);
-    // Since midnight: the log starts at 23:50 and passes midnight.
-    assert.deepStrictEqual([summary.time_of_day, summary.start_time, summary.end_time],
-                           [true, (23 * 3600 + 50 * 60) * 1000, ((23 * 3600 + 50 * 60 + 8999) % 86400) * 1000]);
-    assert.deepStrictEqual([summary.has_altitude, summary.has_speed], [true, false]);
-    const profile = summary.profile;
-    const count = profile.latitude.length;
-    assert.ok(count <= 2000 && count >= 1000, String(count));
-    for (const key of ['distance', 'time', 'altitude', 'speed', 'longitude'])
-        assert.strictEqual(profile[key].length, count, key);
-    // Every sample is a row of the CSV, in track order: the first, every
-    // stride-th, and the last.
-    const stride = Math.ceil(rows.length / count);
-    assert.deepStrictEqual([profile.latitude[0], profile.longitude[0]], [rows[0][1], rows[0][2]]);
-    assert.deepStrictEqual([profile.latitude[count - 1], profile.longitude[count - 1]], [rows[rows.length - 1][1], rows[rows.length - 1][2]]);
-    for (let i = 1; i < count - 1; ++i) {
-        const row = rows[i * stride];
-        assert.ok(row && profile.latitude[i] === row[1] && profile.longitude[i] === row[2] && same(profile.altitude[i], row[3]), 'sample ' + i);
+    for (const fixes of [9000, 500000]) {
+        const file = scratch_file('long.nmea', Buffer.from(log(fixes, false)));
+        const rows = csv_rows(file);
+        assert.strictEqual(fixes > 9000, run_native_named(file, []).stdout.length > 1 << 23, 'a report of more than one part');
+        const page = await open_page(browser, page_url(), { init: keep_summaries });
+        await convert(page, file);
+        const summary = await summary_of(page);
+        assert.deepStrictEqual([summary.fixes, summary.records], [fixes, fixes / 100]);
+        // Since midnight: the log starts at 23:50 and passes midnight.
+        assert.deepStrictEqual([summary.time_of_day, summary.start_time, summary.end_time],
+                               [true, (23 * 3600 + 50 * 60) * 1000, ((23 * 3600 + 50 * 60 + fixes - 1) % 86400) * 1000]);
+        assert.deepStrictEqual([summary.has_altitude, summary.has_speed], [true, false]);
+        const profile = summary.profile;
+        const count = profile.latitude.length;
+        assert.ok(count <= 2000 && count >= 1000, String(count));
+        for (const key of ['distance', 'time', 'altitude', 'speed', 'longitude'])
+            assert.strictEqual(profile[key].length, count, key);
+        // Every sample is a row of the CSV, in track order: the first, every
+        // stride-th, and the last.
+        const stride = Math.ceil(rows.length / count);
+        assert.deepStrictEqual([profile.latitude[0], profile.longitude[0]], [rows[0][1], rows[0][2]]);
+        assert.deepStrictEqual([profile.latitude[count - 1], profile.longitude[count - 1]], [rows[rows.length - 1][1], rows[rows.length - 1][2]]);
+        for (let i = 1; i < count - 1; ++i) {
+            const row = rows[i * stride];
+            assert.ok(row && profile.latitude[i] === row[1] && profile.longitude[i] === row[2] && same(profile.altitude[i], row[3])
+                      && same(profile.time[i], row[0]), 'sample ' + i);
+        }
+        assert.ok(profile.distance.every((distance, i) => i === 0 || distance >= profile.distance[i - 1]));
+        assert.ok(Math.abs(profile.distance[count - 1] - summary.length) < 1e-6);
+        assert.ok(profile.speed.every(Number.isNaN));
+        await page.close();
     }
-    assert.ok(profile.distance.every((distance, i) => i === 0 || distance >= profile.distance[i - 1]));
-    assert.ok(Math.abs(profile.distance[count - 1] - summary.length) < 1e-6);
-    assert.ok(profile.speed.every(Number.isNaN));
-    await page.close();
 });
