@@ -675,6 +675,17 @@ function conversion_worker(kept_in_blob) {
         if (writable !== null)
             await writable.close();
 
+        // The warnings' chunks as one run of bytes, decoded whole: through
+        // a Blob, a round trip to the browser's process, it took 5 to 10 ms
+        // before the results could go.
+        const joined = (chunks) => {
+            const bytes = new Uint8Array(chunks.reduce((size, chunk) => size + chunk.length, 0));
+            chunks.reduce((at, chunk) => {
+                bytes.set(chunk, at);
+                return at + chunk.length;
+            }, 0);
+            return bytes;
+        };
         const text_of = (pointer, length) => decoder.decode(memory().subarray(pointer, pointer + length));
         // A zero-terminated text of the module's, or null for a null pointer.
         const c_text = (pointer) => (pointer === 0 ? null : text_of(pointer, memory().indexOf(0, pointer) - pointer));
@@ -712,7 +723,7 @@ function conversion_worker(kept_in_blob) {
             parts: part_count,
             in_file: writable !== null,
             rows_text,
-            warnings_text: decoder.decode(new Uint8Array(await new Blob(warning_bytes).arrayBuffer())),
+            warnings_text: decoder.decode(joined(warning_bytes)),
             seconds: (performance.now() - started) / 1000,
         };
         exports.delete_summary(summary);
