@@ -91,7 +91,7 @@
         const measurers = [];
         const current = {
             file, sink, north, converter: start_worker(conversion_source), track: start_worker(track_source), measurers,
-            parts: [], lengths: [], measured: 0, result: null, summary: null, exports: {}, exporters: {}, last_spoken: 0,
+            parts: [], positions: [], lengths: [], measured: 0, result: null, summary: null, exports: {}, exporters: {}, last_spoken: 0,
         };
         job = current;
         const fail = (message) => fail_job(current, 'The conversion failed: ' + message);
@@ -108,14 +108,14 @@
         // 6 s sooner (10.5 s after the file was chosen against 16.3 s).
         current.measure = () => {
             const track = current.summary;
-            const count = Math.max(1, Math.min(3, (navigator.hardwareConcurrency || 2) - 2, track.positions.length));
+            const count = Math.max(1, Math.min(3, (navigator.hardwareConcurrency || 2) - 2, current.positions.length));
             for (let i = 0; i < count; ++i) {
                 const worker = start_worker(track_source);
                 worker.onmessage = (event) => on_length(current, event.data);
                 worker.onerror = (event) => fail(event.message);
                 measurers.push(worker);
             }
-            track.positions.forEach((kept, index) => {
+            current.positions.forEach((kept, index) => {
                 measurers[index % count].postMessage({ kind: 'measure', index, blob: kept.blob, first: kept.first,
                                                        stride: track.profile_stride, last: track.plotted - 1 });
             });
@@ -197,6 +197,9 @@
             stop_job_converter(current);
             current.summary = message;
             show(current);
+        } else if (message.kind === 'positions') {
+            // Each part's positions, kept: they are measured.
+            current.positions = message.positions;
             current.measure();
         } else if (message.kind === 'spent') {
             // A part's numbers, read: their buffer gathers a later part's
@@ -231,7 +234,7 @@
         }
         current.lengths[message.index] = message;
         ++current.measured;
-        if (current.measured < current.summary.positions.length)
+        if (current.measured < current.positions.length)
             return;
         // The profile's distances: each part's own, from where it starts.
         const profile = current.summary.profile;

@@ -271,8 +271,7 @@ function track_worker(geographiclib_geodesic, kept_in_blob) {
         const start = plotted - count;
         if (open_block !== null && open_block.part === part.index)
             open_block.to = count;
-        // Its Blob is kept before the track's summary goes, which the
-        // measuring workers read it by.
+        // Its Blob, which the measuring workers read it by, and a view.
         const entry = { blob: null, first: start, count };
         positions.push(entry);
         const kept_blob = kept_in_blob([kept.subarray(0, 2 * count)]).then((blob) => {
@@ -331,7 +330,7 @@ function track_worker(geographiclib_geodesic, kept_in_blob) {
                  stride: overview.stride, points, mean_latitude: plotted > 0 ? latitude_sum / plotted : 0,
                  start_time: span[0] === span[0] ? span[0] : null, end_time: span[1] === span[1] ? span[1] : null,
                  time_of_day, has_altitude, has_speed, profile: profiled,
-                 profile_stride: profile.stride, positions };
+                 profile_stride: profile.stride };
     }
 
     // A part's positions from..to, as latitude and longitude pairs in
@@ -488,9 +487,14 @@ function track_worker(geographiclib_geodesic, kept_in_blob) {
                 // Its buffer goes back to gather a later part's numbers.
                 self.postMessage({ kind: 'spent', buffer: message.numbers.buffer }, [message.numbers.buffer]);
             } else if (message.kind === 'end') {
-                await Promise.all(positions_kept);
+                // The summary goes at once, the positions' Blobs once kept
+                // (the last part's take 20 to 30 ms): the length is
+                // measured from them, and a view read.
                 self.postMessage(track_summary());
+                await Promise.all(positions_kept);
+                self.postMessage({ kind: 'positions', positions });
             } else if (message.kind === 'view') {
+                await Promise.all(positions_kept);
                 const view = positions_in_view(message.box, plot_budget);
                 self.postMessage({ kind: 'view', id: message.id, ...view }, [view.points.buffer]);
             } else if (message.kind === 'measure') {
