@@ -676,7 +676,7 @@ function conversion_worker(kept_in_blob) {
             await writable.close();
 
         // The warnings' chunks as one run of bytes, decoded whole: through
-        // a Blob, a round trip to the browser's process, it took 5 to 10 ms
+        // a Blob, a round trip to the browser's process, it took 3 to 9 ms
         // before the results could go.
         const joined = (chunks) => {
             const bytes = new Uint8Array(chunks.reduce((size, chunk) => size + chunk.length, 0));
