@@ -274,13 +274,58 @@ function track_worker(geographiclib_geodesic, kept_in_blob) {
         // Its Blob, which the measuring workers read it by, and a view.
         const entry = { blob: null, first: start, count };
         positions.push(entry);
-        const kept_blob = kept_in_blob([kept.subarray(0, 2 * count)]).then((blob) => {
+        const kept_blob = kept_by_keeper(kept, 2 * count).then((blob) => {
             if (blob === null)
                 throw new Error('this browser could not keep the track\'s positions');
             entry.blob = blob;
         });
         kept_blob.catch(() => {}); // said when the summary is asked for
         positions_kept.push(kept_blob);
+    }
+
+    // The positions' Blobs are made by a worker of this one's own, the
+    // keeper: making one copies its bytes, 6 ms for a part's 3.2 MB in
+    // Chromium, while this worker has the next part to read as the
+    // conversion goes on. It is started with the first part, so that the
+    // workers that only measure start none.
+    let keeper = null;
+    let keeper_failed = false;
+    const keeping = new Map(); // the promises' resolutions, by their Blob's number
+    let kept_count = 0;
+    // Told { id, values, length }, the keeper posts { id, blob }: the Blob
+    // of the first length values, or null where the browser would not keep
+    // it.
+    function keeper_worker(kept_in_blob) {
+        'use strict';
+        self.onmessage = async (event) => {
+            const { id, values, length } = event.data;
+            self.postMessage({ id, blob: await kept_in_blob([values.subarray(0, length)]) });
+        };
+    }
+    function kept_by_keeper(values, length) {
+        if (keeper_failed)
+            return Promise.resolve(null);
+        if (keeper === null) {
+            const source = '(' + keeper_worker.toString() + ')(' + kept_in_blob.toString() + ')';
+            const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
+            keeper = new Worker(url);
+            URL.revokeObjectURL(url);
+            keeper.onmessage = (event) => {
+                keeping.get(event.data.id)(event.data.blob);
+                keeping.delete(event.data.id);
+            };
+            // A keeper that fails keeps nothing more.
+            keeper.onerror = () => {
+                keeper_failed = true;
+                for (const resolve of keeping.values())
+                    resolve(null);
+                keeping.clear();
+            };
+        }
+        const id = kept_count++;
+        const kept = new Promise((resolve) => keeping.set(id, resolve));
+        keeper.postMessage({ id, values, length }, [values.buffer]);
+        return kept;
     }
 
     // A sample ends at the last position, which is not a stride-th one when
