@@ -532,9 +532,10 @@ function track_worker(geographiclib_geodesic, kept_in_blob) {
                 // Its buffer goes back to gather a later part's numbers.
                 self.postMessage({ kind: 'spent', buffer: message.numbers.buffer }, [message.numbers.buffer]);
             } else if (message.kind === 'end') {
-                // The summary goes at once, the positions' Blobs once kept
-                // (the last part's take 20 to 30 ms): the length is
-                // measured from them, and a view read.
+                // The summary goes at once, the positions once the keeper
+                // has kept their Blobs: the length is measured from them,
+                // and a view read. A Blob not kept then ends the job, its
+                // results withdrawn.
                 self.postMessage(track_summary());
                 await Promise.all(positions_kept);
                 self.postMessage({ kind: 'positions', positions });
