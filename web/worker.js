@@ -118,6 +118,16 @@ function conversion_worker(kept_in_blob) {
         return 'the file could not be read, as it may have changed since it was chosen';
     }
 
+    // The bytes of the file from start to end, read: { kind: 'slice', buffer }
+    // or { kind: 'slice', error }. A slice shorter than asked for is a
+    // failure, not the file's end: Firefox gives fewer bytes, or none, and
+    // no error, for a slice of a file cut shorter since it was chosen.
+    function read_slice(file, start, end, read_failure) {
+        return file.slice(start, end).arrayBuffer().then(
+            (buffer) => (buffer.byteLength === end - start ? { kind: 'slice', buffer } : { kind: 'slice', error: read_failure(null) }),
+            (error) => ({ kind: 'slice', error: read_failure(error) }));
+    }
+
     // The conversion's helper, a worker of this worker's own, does what
     // waits on the browser's other processes: it reads the file's slices,
     // up to slices_ahead ahead of those the module has taken, and makes the
@@ -126,20 +136,22 @@ function conversion_worker(kept_in_blob) {
     // free, which this one is not while the module runs; and making a Blob
     // copies its bytes.
     function start_helper() {
-        const source = '(' + helper.toString() + ')(' + read_failure.toString() + ', ' + kept_in_blob.toString() + ')';
+        const source = '(' + helper.toString() + ')(' + read_slice.toString() + ', ' + read_failure.toString() + ', '
+            + kept_in_blob.toString() + ')';
         const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
         const started = new Worker(url);
         URL.revokeObjectURL(url);
         return started;
     }
 
-    // Told { kind: 'read', file, slice_size, slices_ahead }, and then
-    // 'taken' for each slice taken, it posts the slices in order, each as
+    // Told { kind: 'read', file, from, slice_size, slices_ahead }, and then
+    // 'taken' for each slice taken, it posts the slices from the byte from
+    // on in order, each as
     // its bytes' buffer or as the error its read gave. Told { kind: 'keep',
     // index, bytes }, it posts { kind: 'kept', index, blob, buffer }: the
     // part's Blob, or null where the browser would not keep it, and its
     // bytes' buffer given back.
-    function helper(read_failure, kept_in_blob) {
+    function helper(read_slice, read_failure, kept_in_blob) {
         'use strict';
         let file = null;
         let slice_size = 0;
@@ -154,12 +166,7 @@ function conversion_worker(kept_in_blob) {
                 const end = Math.min(file.size, start + slice_size);
                 next = end;
                 ++asked;
-                // A slice shorter than asked for is a failure, not the file's
-                // end: Firefox gives fewer bytes, or none, and no error, for
-                // a slice of a file cut shorter since it was chosen.
-                const read = file.slice(start, end).arrayBuffer().then(
-                    (buffer) => (buffer.byteLength === end - start ? { kind: 'slice', buffer } : { kind: 'slice', error: read_failure(null) }),
-                    (error) => ({ kind: 'slice', error: read_failure(error) }));
+                const read = read_slice(file, start, end, read_failure);
                 posted = posted.then(() => read).then((got) => self.postMessage(got, got.buffer ? [got.buffer] : []));
             }
         };
@@ -171,6 +178,7 @@ function conversion_worker(kept_in_blob) {
                 ask();
             } else if (message.kind === 'read') {
                 ({ file, slice_size, slices_ahead } = message);
+                next = message.from;
                 ask();
             } else if (message.kind === 'keep') {
                 const blob = await kept_in_blob([message.bytes], 'text/csv');
@@ -550,13 +558,14 @@ function conversion_worker(kept_in_blob) {
             entry.settle();
             hand_over();
         };
+        const as_slice = (read) => (read.buffer ? { bytes: new Uint8Array(read.buffer), error: null } : { bytes: null, error: read.error });
         if (helper !== null) {
             helper.onmessage = (event) => {
                 const message = event.data;
                 if (message.kind === 'kept')
                     on_kept(message.index, message.blob, message.buffer);
                 else
-                    arrive(message.buffer ? { bytes: new Uint8Array(message.buffer), error: null } : { bytes: null, error: message.error });
+                    arrive(as_slice(message));
             };
             helper.onerror = (event) => {
                 arrive({ bytes: null, error: read_failure(new Error(event.message)) });
@@ -577,11 +586,16 @@ function conversion_worker(kept_in_blob) {
         } else if (helper !== null) {
             const count = Math.ceil(file.size / slice_size);
             let taken = 0;
-            helper.postMessage({ kind: 'read', file, slice_size, slices_ahead });
+            // The first slice is read here at once, while the helper starts
+            // (it came from the helper 10 ms later); the helper reads from
+            // the second.
+            const first = count === 0 ? null : read_slice(file, 0, Math.min(file.size, slice_size), read_failure).then(as_slice);
+            helper.postMessage({ kind: 'read', file, from: slice_size, slice_size, slices_ahead });
             next_slice = () => {
                 if (taken === count)
                     return null;
-                ++taken;
+                if (taken++ === 0)
+                    return first;
                 helper.postMessage('taken');
                 return arrived.length > 0 ? arrived.shift() : new Promise((resolve) => { waiting = resolve; });
             };
