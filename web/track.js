@@ -207,6 +207,14 @@ function track_worker(geographiclib_geodesic, kept_in_blob) {
         // is in.
         let last_row = -1;
         let last_fix = -1;
+        // The part's sum of latitudes, its count of positions and whether it
+        // has altitudes and speeds are the loop's own, added to the
+        // track's after it: updated row by row in the variables that the
+        // worker's functions share, they took a fifth of the part's time
+        // in Chromium (a 400,000-row part in 10 to 11 ms against 13).
+        let part_latitudes = 0;
+        let part_altitude = false;
+        let part_speed = false;
         for (let i = 0; i < numbers.length; i += numbers_a_row) {
             const latitude = numbers[i], longitude = numbers[i + 1], kind = numbers[i + 2];
             let time = NaN, altitude = NaN, speed = NaN;
@@ -240,7 +248,7 @@ function track_worker(geographiclib_geodesic, kept_in_blob) {
             widen(open_block.box, latitude, longitude);
             widen_counted(open_block, longitude);
             widen(bounds, latitude, longitude);
-            latitude_sum += latitude;
+            part_latitudes += latitude;
             if (first === null)
                 first = [latitude, longitude];
             last_row = i;
@@ -251,8 +259,8 @@ function track_worker(geographiclib_geodesic, kept_in_blob) {
                     span[0] = time;
                 span[1] = time;
             }
-            has_altitude = has_altitude || altitude === altitude;
-            has_speed = has_speed || speed === speed;
+            part_altitude = part_altitude || altitude === altitude;
+            part_speed = part_speed || speed === speed;
             let at = overview.place();
             if (at >= 0) {
                 overview.values[at] = longitude;
@@ -261,8 +269,11 @@ function track_worker(geographiclib_geodesic, kept_in_blob) {
             at = profile.place();
             if (at >= 0)
                 profiled(profile.values, at, latitude, longitude, kind, time, altitude, speed);
-            ++plotted;
         }
+        plotted += count;
+        latitude_sum += part_latitudes;
+        has_altitude = has_altitude || part_altitude;
+        has_speed = has_speed || part_speed;
         if (last_row >= 0) {
             last = [numbers[last_row], numbers[last_row + 1]];
             const [time, altitude, speed] = last_fix >= 0 ? fix_numbers.subarray(last_fix, last_fix + numbers_a_fix) : [NaN, NaN, NaN];
