@@ -20,9 +20,9 @@ const chromium_only = { skip: helpers.engine === 'firefox' && 'the young browser
 // start, makes Blobs that are refused once it has made limit bytes of
 // them, for young_for milliseconds from the first refused (an hour: for
 // good); each refusal is told to the page's window.refused, by the Blob's
-// type.
-function limit_worker_blobs([limit, young_for]) {
-    function refusing(limit, young_for) {
+// type. Where only is a type, Blobs of other types are never refused.
+function limit_worker_blobs([limit, young_for, only = null]) {
+    function refusing(limit, young_for, only) {
         const Kept = self.Blob;
         let refusing_since = null;
         const channel = new BroadcastChannel('blob limit');
@@ -31,8 +31,9 @@ function limit_worker_blobs([limit, young_for]) {
         self.Blob = class extends Kept {
             constructor(parts, options) {
                 const script = options && options.type === 'text/javascript';
-                super(script ? ['(' + refusing + ')(' + limit + ', ' + young_for + ');\n', ...parts] : parts, options);
-                if (!script) {
+                super(script ? ['(' + refusing + ')(' + limit + ', ' + young_for + ', ' + JSON.stringify(only) + ');\n', ...parts]
+                    : parts, options);
+                if (!script && (only === null || this.type === only)) {
                     if (kept + this.size > limit && refusing_since === null)
                         refusing_since = performance.now();
                     this.refused = kept + this.size > limit && performance.now() - refusing_since < young_for;
@@ -58,7 +59,8 @@ function limit_worker_blobs([limit, young_for]) {
     window.Blob = class extends PageBlob {
         constructor(parts, options) {
             const script = options && options.type === 'text/javascript';
-            super(script ? ['(' + refusing + ')(' + limit + ', ' + young_for + ');\n', ...parts] : parts, options);
+            super(script ? ['(' + refusing + ')(' + limit + ', ' + young_for + ', ' + JSON.stringify(only) + ');\n', ...parts]
+                : parts, options);
         }
     };
 }
@@ -106,6 +108,22 @@ test('Blobs refused for good: the conversion stops where they were, and says so'
     assert.match(await page.textContent('#status'),
                  /^The report of young\.txt grew past what this browser can keep \(0\.01 GB\), so the conversion stopped/);
     assert.ok(await page.isHidden('#results'));
+    assert.deepStrictEqual(page.page_errors, []);
+    await page.close();
+});
+
+// The track's positions refused for good, the report kept: the results,
+// shown as soon as the summary came, are withdrawn, and the page says why.
+test('positions refused for good: the results are withdrawn, and the page says why', async () => {
+    const page = await helpers.open_page(browser, server.url, { init: limit_worker_blobs, init_arg: [limit, 3600000, ''] });
+    await page.setInputFiles('#file-input', file);
+    await page.waitForFunction(() => /withdrawn|failed/.test(document.getElementById('status').textContent),
+                               null, { timeout: 60000 });
+    assert.strictEqual(await page.textContent('#status'), 'The track could not be read: this browser could not keep the track\'s '
+                       + 'positions. Its results are withdrawn: choose the file again to convert it anew.');
+    assert.ok(await page.isHidden('#results'));
+    const refused = await page.evaluate(() => window.refused);
+    assert.ok(refused[''] > 0 && !refused['text/csv'], 'refused: ' + JSON.stringify(refused));
     assert.deepStrictEqual(page.page_errors, []);
     await page.close();
 });
