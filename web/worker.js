@@ -587,8 +587,8 @@ function conversion_worker(kept_in_blob) {
             const count = Math.ceil(file.size / slice_size);
             let taken = 0;
             // The first slice is read here at once, while the helper starts
-            // (it came from the helper 10 ms later); the helper reads from
-            // the second.
+            // (the module waited 18 to 28 ms for it from the helper); the
+            // helper reads from the second.
             const first = count === 0 ? null : read_slice(file, 0, Math.min(file.size, slice_size), read_failure).then(as_slice);
             helper.postMessage({ kind: 'read', file, from: slice_size, slice_size, slices_ahead });
             next_slice = () => {
