@@ -66,7 +66,7 @@ function track_worker(geographiclib_geodesic, kept_in_blob) {
         return sample;
     }
 
-    // The track's keeper.
+    // What the track's worker keeps.
     // Each part's positions: a Blob of latitude and longitude pairs in
     // millionths (Int32), the index of its first position in the track and
     // how many it has.
@@ -285,12 +285,16 @@ function track_worker(geographiclib_geodesic, kept_in_blob) {
         // Its Blob, which the measuring workers read it by, and a view.
         const entry = { blob: null, first: start, count };
         positions.push(entry);
-        const kept_blob = kept_by_keeper(kept, 2 * count).then((blob) => {
+        const kept_blob = kept_by_keeper(kept, 2 * count).then(({ blob, error }) => {
+            if (error)
+                throw new Error(error);
             if (blob === null)
                 throw new Error('this browser could not keep the track\'s positions');
             entry.blob = blob;
         });
-        kept_blob.catch(() => {}); // said when the summary is asked for
+        // Said once the summary has gone, by the positions' message or a
+        // view, which wait for it.
+        kept_blob.catch(() => {});
         positions_kept.push(kept_blob);
     }
 
@@ -300,36 +304,42 @@ function track_worker(geographiclib_geodesic, kept_in_blob) {
     // conversion goes on. It is started with the first part, so that the
     // workers that only measure start none.
     let keeper = null;
-    let keeper_failed = false;
+    let keeper_failure = null; // why the keeper stopped, once it has
     const keeping = new Map(); // the promises' resolutions, by their Blob's number
     let kept_count = 0;
-    // Told { id, values, length }, the keeper posts { id, blob }: the Blob
-    // of the first length values, or null where the browser would not keep
-    // it.
+    // Told { id, values, length }, the keeper posts { id, blob, error }:
+    // the Blob of the first length values, or null where the browser
+    // would not keep it; or, where making it failed, why.
     function keeper_worker(kept_in_blob) {
         'use strict';
         self.onmessage = async (event) => {
             const { id, values, length } = event.data;
-            self.postMessage({ id, blob: await kept_in_blob([values.subarray(0, length)]) });
+            try {
+                const blob = await kept_in_blob([values.subarray(0, length)], 'application/octet-stream');
+                self.postMessage({ id, blob, error: null });
+            } catch (error) {
+                self.postMessage({ id, blob: null, error: String(error && error.message || error) });
+            }
         };
     }
+    // The keeper's answer for the values: { blob, error }.
     function kept_by_keeper(values, length) {
-        if (keeper_failed)
-            return Promise.resolve(null);
+        if (keeper_failure !== null)
+            return Promise.resolve({ blob: null, error: keeper_failure });
         if (keeper === null) {
             const source = '(' + keeper_worker.toString() + ')(' + kept_in_blob.toString() + ')';
             const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
             keeper = new Worker(url);
             URL.revokeObjectURL(url);
             keeper.onmessage = (event) => {
-                keeping.get(event.data.id)(event.data.blob);
+                keeping.get(event.data.id)(event.data);
                 keeping.delete(event.data.id);
             };
-            // A keeper that fails keeps nothing more.
-            keeper.onerror = () => {
-                keeper_failed = true;
+            // A keeper that stops keeps nothing more.
+            keeper.onerror = (event) => {
+                keeper_failure = 'the worker keeping its positions stopped' + (event.message ? ': ' + event.message : '');
                 for (const resolve of keeping.values())
-                    resolve(null);
+                    resolve({ blob: null, error: keeper_failure });
                 keeping.clear();
             };
         }

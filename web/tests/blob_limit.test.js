@@ -20,9 +20,10 @@ const chromium_only = { skip: helpers.engine === 'firefox' && 'the young browser
 // start, makes Blobs that are refused once it has made limit bytes of
 // them, for young_for milliseconds from the first refused (an hour: for
 // good); each refusal is told to the page's window.refused, by the Blob's
-// type. Where only is a type, Blobs of other types are never refused.
-function limit_worker_blobs([limit, young_for, only = null]) {
-    function refusing(limit, young_for, only) {
+// type. Where only is a type, Blobs of other types are never refused;
+// where throws, a Blob refused is not made at all, its constructor throws.
+function limit_worker_blobs([limit, young_for, only = null, throws = false]) {
+    function refusing(limit, young_for, only, throws) {
         const Kept = self.Blob;
         let refusing_since = null;
         const channel = new BroadcastChannel('blob limit');
@@ -31,7 +32,7 @@ function limit_worker_blobs([limit, young_for, only = null]) {
         self.Blob = class extends Kept {
             constructor(parts, options) {
                 const script = options && options.type === 'text/javascript';
-                super(script ? ['(' + refusing + ')(' + limit + ', ' + young_for + ', ' + JSON.stringify(only) + ');\n', ...parts]
+                super(script ? ['(' + refusing + ')(' + [limit, young_for, JSON.stringify(only), throws].join(', ') + ');\n', ...parts]
                     : parts, options);
                 if (!script && (only === null || this.type === only)) {
                     if (kept + this.size > limit && refusing_since === null)
@@ -41,6 +42,8 @@ function limit_worker_blobs([limit, young_for, only = null]) {
                         channel.postMessage(this.type);
                     else
                         kept += this.size;
+                    if (this.refused && throws)
+                        throw new DOMException('The browser is out of memory', 'QuotaExceededError');
                 }
             }
             slice(...range) {
@@ -59,7 +62,7 @@ function limit_worker_blobs([limit, young_for, only = null]) {
     window.Blob = class extends PageBlob {
         constructor(parts, options) {
             const script = options && options.type === 'text/javascript';
-            super(script ? ['(' + refusing + ')(' + limit + ', ' + young_for + ', ' + JSON.stringify(only) + ');\n', ...parts]
+            super(script ? ['(' + refusing + ')(' + [limit, young_for, JSON.stringify(only), throws].join(', ') + ');\n', ...parts]
                 : parts, options);
         }
     };
@@ -69,6 +72,8 @@ function limit_worker_blobs([limit, young_for, only = null]) {
 // track's positions, six Blobs of 2.9 MB.
 const records = 2000000;
 const limit = 10 * 2 ** 20; // a part of the report, three of the positions
+// The type of the track's positions' Blobs.
+const positions = 'application/octet-stream';
 
 let browser;
 let server;
@@ -90,7 +95,7 @@ test('Blobs refused while the browser is young: the page waits, and its report i
     assert.strictEqual(await helpers.convert(page, file), 'young.txt converted: 2,000,000 records.');
     // Both the report's parts and the track's positions met the limit.
     const refused = await page.evaluate(() => window.refused);
-    assert.ok(refused['text/csv'] > 0 && refused[''] > 0, 'refused: ' + JSON.stringify(refused));
+    assert.ok(refused['text/csv'] > 0 && refused[positions] > 0, 'refused: ' + JSON.stringify(refused));
     // The length is measured from the positions' Blobs.
     await page.waitForSelector('#track-length[data-metres]', { timeout: 60000 });
     const report = await helpers.download_report(page);
@@ -112,18 +117,22 @@ test('Blobs refused for good: the conversion stops where they were, and says so'
     await page.close();
 });
 
-// The track's positions refused for good, the report kept: the results,
-// shown as soon as the summary came, are withdrawn, and the page says why.
+// The track's positions refused for good, or their Blob not made at all,
+// the report kept: the results, shown as soon as the summary came, are
+// withdrawn, and the page says why.
 test('positions refused for good: the results are withdrawn, and the page says why', async () => {
-    const page = await helpers.open_page(browser, server.url, { init: limit_worker_blobs, init_arg: [limit, 3600000, ''] });
-    await page.setInputFiles('#file-input', file);
-    await page.waitForFunction(() => /withdrawn|failed/.test(document.getElementById('status').textContent),
-                               null, { timeout: 60000 });
-    assert.strictEqual(await page.textContent('#status'), 'The track could not be read: this browser could not keep the track\'s '
-                       + 'positions. Its results are withdrawn: choose the file again to convert it anew.');
-    assert.ok(await page.isHidden('#results'));
-    const refused = await page.evaluate(() => window.refused);
-    assert.ok(refused[''] > 0 && !refused['text/csv'], 'refused: ' + JSON.stringify(refused));
-    assert.deepStrictEqual(page.page_errors, []);
-    await page.close();
+    for (const [throws, why] of [[false, 'this browser could not keep the track\'s positions'],
+                                 [true, 'The browser is out of memory']]) {
+        const page = await helpers.open_page(browser, server.url, { init: limit_worker_blobs, init_arg: [limit, 3600000, positions, throws] });
+        await page.setInputFiles('#file-input', file);
+        await page.waitForFunction(() => /withdrawn|failed/.test(document.getElementById('status').textContent),
+                                   null, { timeout: 60000 });
+        assert.strictEqual(await page.textContent('#status'), 'The track could not be read: ' + why
+                           + '. Its results are withdrawn: choose the file again to convert it anew.');
+        assert.ok(await page.isHidden('#results'));
+        const refused = await page.evaluate(() => window.refused);
+        assert.deepStrictEqual(Object.keys(refused), [positions]);
+        assert.deepStrictEqual(page.page_errors, []);
+        await page.close();
+    }
 });
