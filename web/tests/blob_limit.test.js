@@ -136,3 +136,22 @@ test('positions refused for good: the results are withdrawn, and the page says w
         await page.close();
     }
 });
+
+// A view asked for while the positions' Blobs are still refused waits for
+// them: the zoomed view comes at full detail once they are kept, and the
+// page says nothing of a failure.
+test('a zoom while the positions wait for the browser: the view comes once they are kept', async () => {
+    // 2,000,000 records on a grid of 1,000 by 2,000 steps of 1e-5 degrees,
+    // so that a view zoomed in holds far fewer of them.
+    const grid = helpers.scratch_file('grid.txt', Buffer.from(Array.from({ length: records },
+        (_, i) => helpers.record(-33.85 - (i % 1000) * 1e-5, 151.2 + Math.floor(i / 1000) * 1e-5)).join('')));
+    const page = await helpers.open_page(browser, server.url, { init: limit_worker_blobs, init_arg: [limit, 1500, positions] });
+    assert.strictEqual(await helpers.convert(page, grid), 'grid.txt converted: 2,000,000 records.');
+    const waiting = await page.evaluate((type) => window.refused[type] > 0, positions);
+    await helpers.zoom_in_to_detail(page);
+    assert.ok(waiting, 'the positions were refused when the view was asked for');
+    assert.strictEqual(await page.textContent('#status'), 'grid.txt converted: 2,000,000 records.');
+    await page.waitForSelector('#track-length[data-metres]', { timeout: 60000 });
+    assert.deepStrictEqual(page.page_errors, []);
+    await page.close();
+});
