@@ -364,6 +364,36 @@ test('a file that changes while it is read: the read error is said, and the rows
     await page.close();
 });
 
+// The first slice of the file, which the converter's worker reads itself,
+// cannot be read: said as the browser says it, with no row made. Chromium
+// only: Firefox reads the file in turn, a slice at a time, another way.
+function fail_first_read() {
+    const failing = () => {
+        const slice = Blob.prototype.slice;
+        Blob.prototype.slice = function (start, ...rest) {
+            const part = slice.call(this, start, ...rest);
+            if (this instanceof File && this.name === 'unread.txt' && start === 0)
+                part.arrayBuffer = () => Promise.reject(new DOMException('The requested file could not be read', 'NotReadableError'));
+            return part;
+        };
+    };
+    const PageBlob = window.Blob;
+    window.Blob = class extends PageBlob {
+        constructor(parts, options) {
+            const script = options && options.type === 'text/javascript';
+            super(script ? ['(' + failing + ')();\n', ...parts] : parts, options);
+        }
+    };
+}
+test('the first slice cannot be read: the browser\'s message, and no row', { skip: engine === 'firefox' && 'Firefox reads in turn' }, async () => {
+    const page = await open_page(browser, page_url(), { init: fail_first_read });
+    const file = scratch_file('unread.txt', Buffer.from('3351.1234,15112.3456\n'.repeat(300000)));
+    assert.strictEqual(await convert(page, file), 'Error reading file: The requested file could not be read.');
+    assert.strictEqual(await page.textContent('#summary dd'), '0');
+    assert.deepStrictEqual(page.page_errors, []);
+    await page.close();
+});
+
 // gzip files, made here by gzip: a log of several members (a long track of
 // records over more than one of the worker's 4 MiB slices, an empty
 // member, sentences, a record) is read member after member as the program
