@@ -322,8 +322,16 @@ function track_worker(geographiclib_geodesic, kept_in_blob) {
             }
         };
     }
+    // Firefox (ESR 153) on a computer of two cores left the track's worker
+    // waiting for ever once it had started the keeper (the page's tests
+    // stopped so): there this worker makes the Blobs itself.
+    const has_keeper = !/Firefox\//.test(navigator.userAgent);
     // The keeper's answer for the values: { blob, error }.
     function kept_by_keeper(values, length) {
+        if (!has_keeper) {
+            return kept_in_blob([values.subarray(0, length)], 'application/octet-stream').then(
+                (blob) => ({ blob, error: null }), (error) => ({ blob: null, error: String(error && error.message || error) }));
+        }
         if (keeper_failure !== null)
             return Promise.resolve({ blob: null, error: keeper_failure });
         if (keeper === null) {
