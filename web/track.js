@@ -307,19 +307,20 @@ function track_worker(geographiclib_geodesic, kept_in_blob) {
     let keeper_failure = null; // why the keeper stopped, once it has
     const keeping = new Map(); // the promises' resolutions, by their Blob's number
     let kept_count = 0;
-    // Told { id, values, length }, the keeper posts { id, blob, error }:
-    // the Blob of the first length values, or null where the browser
-    // would not keep it; or, where making it failed, why.
-    function keeper_worker(kept_in_blob) {
+    // The Blob of the first length values, as { blob, error }: blob null
+    // where the browser would not keep it, error where making it failed,
+    // why.
+    function positions_blob(kept_in_blob, values, length) {
+        return kept_in_blob([values.subarray(0, length)], 'application/octet-stream').then(
+            (blob) => ({ blob, error: null }), (error) => ({ blob: null, error: String(error && error.message || error) }));
+    }
+    // Told { id, values, length }, the keeper posts { id, blob, error }, as
+    // positions_blob gives them.
+    function keeper_worker(kept_in_blob, positions_blob) {
         'use strict';
         self.onmessage = async (event) => {
             const { id, values, length } = event.data;
-            try {
-                const blob = await kept_in_blob([values.subarray(0, length)], 'application/octet-stream');
-                self.postMessage({ id, blob, error: null });
-            } catch (error) {
-                self.postMessage({ id, blob: null, error: String(error && error.message || error) });
-            }
+            self.postMessage({ id, ...await positions_blob(kept_in_blob, values, length) });
         };
     }
     // Firefox (ESR 153) on a computer of two cores left the track's worker
@@ -328,14 +329,12 @@ function track_worker(geographiclib_geodesic, kept_in_blob) {
     const has_keeper = !/Firefox\//.test(navigator.userAgent);
     // The keeper's answer for the values: { blob, error }.
     function kept_by_keeper(values, length) {
-        if (!has_keeper) {
-            return kept_in_blob([values.subarray(0, length)], 'application/octet-stream').then(
-                (blob) => ({ blob, error: null }), (error) => ({ blob: null, error: String(error && error.message || error) }));
-        }
+        if (!has_keeper)
+            return positions_blob(kept_in_blob, values, length);
         if (keeper_failure !== null)
             return Promise.resolve({ blob: null, error: keeper_failure });
         if (keeper === null) {
-            const source = '(' + keeper_worker.toString() + ')(' + kept_in_blob.toString() + ')';
+            const source = '(' + keeper_worker.toString() + ')(' + kept_in_blob.toString() + ', ' + positions_blob.toString() + ')';
             const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
             keeper = new Worker(url);
             URL.revokeObjectURL(url);
