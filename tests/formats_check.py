@@ -67,8 +67,9 @@ def run(program, launcher, folder, fmt, files=("drive.nmea", "fiji.nmea")):
     return out
 
 
-def gpx_schema():
-    folder = tempfile.mkdtemp(prefix="zoph-")
+def gpx_schema(scratch):
+    folder = os.path.join(scratch, "zoph")
+    os.mkdir(folder)
     try:
         subprocess.run(["apt-get", "download", "zoph"], cwd=folder, check=True, capture_output=True)
         package = [name for name in os.listdir(folder) if name.endswith(".deb")][0]
@@ -84,9 +85,11 @@ def ogrinfo(*arguments):
 
 
 def main():
-    program = os.path.realpath(sys.argv[1])
-    launcher = sys.argv[2:]
-    folder = tempfile.mkdtemp()
+    with tempfile.TemporaryDirectory() as folder:
+        return check_formats(os.path.realpath(sys.argv[1]), sys.argv[2:], folder)
+
+
+def check_formats(program, launcher, folder):
     with open(os.path.join(folder, "drive.nmea"), "w", newline="") as file:
         file.write(LOG)
     with open(os.path.join(folder, "fiji.nmea"), "w", newline="") as file:
@@ -160,7 +163,7 @@ def main():
     if shutil.which("xmllint") is None:
         skip("gpx, kml: xmllint", "libxml2-utils not installed")
     else:
-        schema = gpx_schema()
+        schema = gpx_schema(folder)
         if schema is None:
             skip("gpx: the schema", "apt-get download zoph did not give the GPX 1.1 schema")
         else:

@@ -11,10 +11,10 @@
 'use strict';
 const { chromium } = require('playwright-core');
 const firefox = require('./firefox.js');
+const { scratch_folder } = require('./scratch.js');
 const { execFileSync, spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const http = require('node:http');
-const os = require('node:os');
 const path = require('node:path');
 
 const root = path.resolve(__dirname, '..', '..');
@@ -144,7 +144,7 @@ function ogrinfo(file, layer) {
 let schema = null;
 function gpx_schema() {
     if (schema === null) {
-        const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'zoph-'));
+        const folder = scratch_folder('zoph-');
         execFileSync('apt-get', ['download', 'zoph'], { cwd: folder, stdio: 'ignore' });
         const deb = fs.readdirSync(folder).find((name) => name.endsWith('.deb'));
         execFileSync('dpkg-deb', ['-x', path.join(folder, deb), path.join(folder, 'x')]);
@@ -163,7 +163,7 @@ function geod_steps(points) {
 
 // The native program on the same bytes, as input.txt in a scratch folder.
 function run_native(file) {
-    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'native-'));
+    const folder = scratch_folder('native-');
     fs.copyFileSync(file, path.join(folder, 'input.txt'));
     const run = spawnSync(native_program, [], { cwd: folder, maxBuffer: 1 << 30 });
     fs.rmSync(folder, { recursive: true, force: true });
@@ -219,7 +219,7 @@ function saved_file(page, name) {
 }
 
 function scratch_file(name, bytes) {
-    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'page-'));
+    const folder = scratch_folder('page-');
     const file = path.join(folder, name);
     fs.writeFileSync(file, bytes);
     return file;

@@ -14,8 +14,8 @@
 'use strict';
 const puppeteer = require('puppeteer-core');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
+const { scratch_folder } = require('./scratch.js');
 
 const default_timeout = 30000;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -349,7 +349,7 @@ class Locator {
         const list = (Array.isArray(files) ? files : [files]).map((file) => {
             if (typeof file === 'string')
                 return path.resolve(file);
-            const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'input-file-'));
+            const folder = scratch_folder('input-file-');
             fs.writeFileSync(path.join(folder, file.name), file.buffer);
             return path.join(folder, file.name);
         });
@@ -490,7 +490,7 @@ class Page {
         this.mouse = new Mouse(page);
         this._download_handlers = [];
         this._downloads = new Map(); // by URL, those begun and not ended
-        this._download_folder = fs.mkdtempSync(path.join(os.tmpdir(), 'firefox-downloads-'));
+        this._download_folder = scratch_folder('firefox-downloads-');
     }
 
     // Downloads are told by WebDriver BiDi's events, which puppeteer-core
@@ -854,7 +854,7 @@ class Browser {
         const unknown = Object.keys(options).filter((option) => !['viewport', 'deviceScaleFactor', 'acceptDownloads'].includes(option));
         if (unknown.length > 0)
             throw new Error('a Firefox context takes no option ' + unknown.join(', '));
-        const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'firefox-download-folder-'));
+        const folder = scratch_folder('firefox-download-folder-');
         const policy = options.acceptDownloads === false ? { policy: 'deny' } : { policy: 'allow', downloadPath: folder };
         const context = new Context(await this._browser.createBrowserContext({ downloadBehavior: policy }), options, folder);
         this._contexts.push(context);

@@ -8,9 +8,9 @@
 //   node tools/screenshots.js        (in web/, after the WebAssembly build)
 'use strict';
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
 const { launch, open_page, page_url, root, sentence, sentence_position } = require('../tests/browser.js');
+const { scratch_folder } = require('../tests/scratch.js');
 
 // A boat sailing east across the antimeridian near Fiji, a fix every ten
 // seconds, told by RMC (its speed) and GGA (its height on the swell).
@@ -26,7 +26,7 @@ function boat_log() {
         lines.push(sentence('GPRMC,' + time + ',A,' + at + ',' + knots.toFixed(1) + ',92.0,150627,,'));
         lines.push(sentence('GPGGA,' + time + ',' + at + ',1,09,0.8,' + (1.5 + Math.sin(i / 2)).toFixed(1) + ',M,52.0,M,,'));
     }
-    const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'screenshots-')), 'fiji crossing.nmea');
+    const file = path.join(scratch_folder('screenshots-'), 'fiji crossing.nmea');
     fs.writeFileSync(file, lines.join('\r\n') + '\r\n');
     return file;
 }
