@@ -1,0 +1,143 @@
+// The page's converter module alone in Chromium, on a file held in memory:
+// what a change to the C++ code does to the module's own time, apart from
+// the page's reading, workers and drawing, whose spread hides a few tens of
+// milliseconds in speed.js:
+//
+//   node tests/module_speed.js FILE [--runs N] [--before FOLDER]
+//
+// in web/, after the wasm build. The module is the page's (its
+// converter.wasm.js), and with --before also that of a page built from an
+// earlier commit (its build-wasm/web folder, copied); the two take turns,
+// rounds of N conversions each (5 by default), in one page of one browser.
+// Each conversion writes the report, copied out of the module's memory as
+// the page's worker copies it, and the rows' numbers. Prints each round's
+// fastest conversion and the median of those.
+'use strict';
+const fs = require('node:fs');
+const http = require('node:http');
+const path = require('node:path');
+const { launch, page_folder } = require('./browser.js');
+
+function option(name, otherwise) {
+    const at = process.argv.indexOf(name);
+    return at > 0 ? process.argv[at + 1] : otherwise;
+}
+
+// The module's bytes, from the base64 text the page ships it as.
+function module_of(folder) {
+    const text = fs.readFileSync(path.join(folder, 'converter.wasm.js'), 'utf8');
+    return Buffer.from(text.slice(text.indexOf('"') + 1, text.lastIndexOf('"')), 'base64');
+}
+
+// In the page: the module converts the file's bytes to a report, runs times
+// over; the time of each in milliseconds.
+async function convert_in_page([module_url, runs]) {
+    const module = await WebAssembly.compile(await (await fetch(module_url)).arrayBuffer());
+    const file = new Uint8Array(await (await fetch('/file')).arrayBuffer());
+    const times = [];
+    for (let run = 0; run < runs; ++run) {
+        let instance = null;
+        let read = 0;
+        let numbers = new Float64Array(0);
+        let numbered = 0;
+        const memory = () => new Uint8Array(instance.exports.memory.buffer);
+        const env = {
+            read_input(pointer, room) {
+                const size = Math.min(room, file.length - read);
+                memory().set(file.subarray(read, read + size), pointer);
+                read += size;
+                return size;
+            },
+            rewind_input() {
+                read = 0;
+                return 1;
+            },
+            write_report(pointer, size) {
+                memory().slice(pointer, pointer + size);
+                return 1;
+            },
+            write_warnings: () => 1,
+            write_numbers(pointer, count) {
+                // Into one buffer, over the last batch's: the page keeps them
+                // all, but growing a buffer is no part of the module's time.
+                if (numbers.length < 3 * count)
+                    numbers = new Float64Array(3 * count);
+                numbers.set(new Float64Array(instance.exports.memory.buffer, pointer, 3 * count));
+                numbered += count;
+            },
+            emscripten_notify_memory_growth() {},
+        };
+        const unused = () => 52;
+        instance = new WebAssembly.Instance(module, {
+            env, wasi_snapshot_preview1: { proc_exit: () => { throw new Error('exit'); }, fd_close: unused, fd_seek: unused, fd_write: unused },
+        });
+        const exports = instance.exports;
+        exports._initialize();
+        const text = (value) => {
+            const bytes = new TextEncoder().encode(value + '\0');
+            const pointer = exports.malloc(bytes.length);
+            memory().set(bytes, pointer);
+            return pointer;
+        };
+        const started = performance.now();
+        if (exports.convert(text('input.txt'), exports.new_summary(), text('report'), 0) === 0)
+            throw new Error('the module converted nothing');
+        times.push(performance.now() - started);
+        if (numbered === 0 && file.length > 0)
+            throw new Error('the module numbered no row');
+    }
+    return times;
+}
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+async function main() {
+    const file = process.argv[2];
+    if (!file || !fs.existsSync(file)) {
+        console.error('usage: node tests/module_speed.js FILE [--runs N] [--before FOLDER]');
+        process.exit(2);
+    }
+    const runs = Number(option('--runs', 5));
+    const before = option('--before', null);
+    const modules = [['this module', module_of(page_folder)]];
+    if (before !== null)
+        modules.unshift(['module before', module_of(before)]);
+    const server = http.createServer((request, response) => {
+        if (request.url === '/file') {
+            response.writeHead(200, { 'content-type': 'application/octet-stream' });
+            fs.createReadStream(file).pipe(response);
+            return;
+        }
+        const asked = /^\/module\/(\d+)$/.exec(request.url);
+        if (asked !== null && modules[Number(asked[1])]) {
+            response.writeHead(200, { 'content-type': 'application/wasm' });
+            response.end(modules[Number(asked[1])][1]);
+            return;
+        }
+        response.writeHead(200, { 'content-type': 'text/html' });
+        response.end('<!doctype html><title>module speed</title>');
+    });
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    const browser = await launch('chromium');
+    const page = await browser.newPage();
+    await page.goto('http://127.0.0.1:' + server.address().port + '/');
+    const fastest = modules.map(() => []);
+    for (let round = 0; round < 5; ++round) {
+        for (const [i, [name]] of modules.entries()) {
+            const times = await page.evaluate(convert_in_page, ['/module/' + i, runs]);
+            fastest[i].push(Math.min(...times));
+            console.log(`round ${round + 1}, ${name}: ${times.map((time) => time.toFixed(0)).join(', ')} ms`);
+        }
+    }
+    const version = browser.version();
+    await browser.close();
+    server.close();
+    console.log(`${path.basename(file)}, ${(fs.statSync(file).size / 1e6).toFixed(1)} MB, Chromium ${version}:`);
+    for (const [i, [name]] of modules.entries())
+        console.log(`  ${name}: ${median(fastest[i]).toFixed(0)} ms (each round's fastest: ${fastest[i].map((time) => time.toFixed(0)).join(', ')})`);
+}
+
+main().catch((error) => {
+    console.error(error);
+    process.exit(1);
+});
