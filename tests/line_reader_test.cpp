@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "io/byte_search.h"
 #include "memory_stream.h"
 
 namespace {
@@ -53,6 +55,31 @@ struct layout_case {
 
 // Every case is read whole, and again in pieces of 1, 2, 3, 7 and 20 bytes,
 // so that lines and carriage returns straddle every kind of block boundary.
+// The byte search, whichever way it is built, against the C library's: in
+// runs of every length up to three vectors, at every start in a vector,
+// with the byte at every place, twice, or not at all, and for a byte with
+// its high bit set.
+TEST(FindByte, FindsWhatMemchrFinds)
+{
+    char bytes[64 + 16];
+    for (const char wanted : {'\n', '$', '\xff'}) {
+        for (std::size_t start = 0; start < 16; ++start) {
+            for (std::size_t length = 0; length <= 48; ++length) {
+                for (std::size_t place = 0; place <= length + 1; ++place) {
+                    std::memset(bytes, 'a', sizeof bytes);
+                    if (place < sizeof bytes - start)
+                        bytes[start + place] = wanted; // past the run where place >= length
+                    if (place + 17 < length)
+                        bytes[start + place + 17] = wanted;
+                    const char* run = bytes + start;
+                    ASSERT_EQ(find_byte(run, wanted, length), std::memchr(run, wanted, length))
+                        << "start " << start << ", length " << length << ", place " << place;
+                }
+            }
+        }
+    }
+}
+
 TEST(NextLine, CutsLinesAndTheirColumns)
 {
     const std::string record = "3351.1234,15112.3456";

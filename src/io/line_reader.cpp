@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "io/byte_search.h"
+
 namespace {
 
 const char byte_order_mark[] = "\xEF\xBB\xBF";
@@ -111,7 +113,7 @@ bool next_line(line_reader* reader, input_line* line)
 
         const char* const start = reader->block + reader->position;
         const std::size_t available = reader->filled - reader->position;
-        const char* const newline = static_cast<const char*>(std::memchr(start, '\n', available));
+        const char* const newline = find_byte(start, '\n', available);
         if (newline == nullptr) {
             carry(reader, start, available);
             reader->position = reader->filled;

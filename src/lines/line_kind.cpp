@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "io/byte_search.h"
 #include "lines/fixed_record.h"
 #include "lines/nmea_sentence.h"
 
@@ -32,7 +33,7 @@ line_class classify(const input_line& line)
         date_sentence = head >= position_head_length && is_zda_head(line.text);
         from = 1;
     }
-    for (const char* dollar = static_cast<const char*>(std::memchr(line.text + from, '$', head - from));
+    for (const char* dollar = find_byte(line.text + from, '$', head - from);
          dollar != nullptr;) {
         const std::size_t at = static_cast<std::size_t>(dollar - line.text);
         if (at + position_head_length <= head && is_position_head(dollar, &found.type)) {
@@ -46,7 +47,7 @@ line_class classify(const input_line& line)
         }
         if (at + 1 < head && dollar[1] >= 'A' && dollar[1] <= 'Z')
             other_sentence = true;
-        dollar = static_cast<const char*>(std::memchr(dollar + 1, '$', head - at - 1));
+        dollar = find_byte(dollar + 1, '$', head - at - 1);
     }
     if (date_sentence)
         found.kind = line_kind::date_sentence;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "io/byte_search.h"
 #include "numbers/byte_words.h"
 #include "numbers/characters.h"
 
@@ -118,7 +119,7 @@ sentence_scan scan_sentence(const char* text, std::size_t head, int last_field)
 {
     using namespace byte_words;
     sentence_scan scan;
-    const char* const star = static_cast<const char*>(std::memchr(text, '*', head));
+    const char* const star = find_byte(text, '*', head);
     scan.has_star = star != nullptr;
     scan.data_end = star != nullptr ? static_cast<std::size_t>(star - text) : head;
 
