@@ -67,8 +67,7 @@ TEST(FindByte, FindsWhatMemchrFinds)
             for (std::size_t length = 0; length <= 48; ++length) {
                 for (std::size_t place = 0; place <= length + 1; ++place) {
                     std::memset(bytes, 'a', sizeof bytes);
-                    if (place < sizeof bytes - start)
-                        bytes[start + place] = wanted; // past the run where place >= length
+                    bytes[start + place] = wanted; // past the run where place >= length
                     if (place + 17 < length)
                         bytes[start + place + 17] = wanted;
                     const char* run = bytes + start;
