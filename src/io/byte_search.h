@@ -10,7 +10,7 @@
 
 // The C library's memchr, except in WebAssembly, whose C library looks at
 // four bytes a step: there sixteen at a time in a vector, which made the
-// page's converter module 7 to 30 ms (some 8%) faster on the benchmark's
+// page's converter module some 30 ms (a tenth) faster on the benchmark's
 // receiver log in Chromium, and no slower on its usual track
 // (web/tests/module_speed.js, bench/README.md). Whole vectors are loaded
 // only within the run; its last bytes go to memchr.

@@ -8,10 +8,11 @@
 // in web/, after the wasm build. The module is the page's (its
 // converter.wasm.js), and with --before also that of a page built from an
 // earlier commit (its build-wasm/web folder, copied); the two take turns,
-// rounds of N conversions each (5 by default), in one page of one browser.
-// Each conversion writes the report, copied out of the module's memory as
-// the page's worker copies it, and the rows' numbers. Prints each round's
-// fastest conversion and the median of those.
+// five rounds of N conversions each (5 by default, at least 2), each in a
+// browser of its own. Each conversion writes the report, copied out of the
+// module's memory as the page's worker copies it, and the rows' numbers.
+// Prints the medians of each round's first conversion and of the fastest
+// of the rest.
 'use strict';
 const fs = require('node:fs');
 const http = require('node:http');
@@ -38,6 +39,7 @@ async function convert_in_page([module_url, runs]) {
     for (let run = 0; run < runs; ++run) {
         let instance = null;
         let read = 0;
+        let report = new Uint8Array(0);
         let numbers = new Float64Array(0);
         let numbered = 0;
         const memory = () => new Uint8Array(instance.exports.memory.buffer);
@@ -53,7 +55,11 @@ async function convert_in_page([module_url, runs]) {
                 return 1;
             },
             write_report(pointer, size) {
-                memory().slice(pointer, pointer + size);
+                // Into one buffer, over the last chunk's, as the page's worker
+                // gathers a part's chunks into the part's buffer.
+                if (report.length < size)
+                    report = new Uint8Array(size);
+                report.set(memory().subarray(pointer, pointer + size));
                 return 1;
             },
             write_warnings: () => 1,
@@ -97,7 +103,7 @@ async function main() {
         console.error('usage: node tests/module_speed.js FILE [--runs N] [--before FOLDER]');
         process.exit(2);
     }
-    const runs = Number(option('--runs', 5));
+    const runs = Math.max(2, Number(option('--runs', 5)));
     const before = option('--before', null);
     const modules = [['this module', module_of(page_folder)]];
     if (before !== null)
@@ -118,23 +124,33 @@ async function main() {
         response.end('<!doctype html><title>module speed</title>');
     });
     await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-    const browser = await launch('chromium');
-    const page = await browser.newPage();
-    await page.goto('http://127.0.0.1:' + server.address().port + '/');
+    // A browser of its own for each round and module, as each run of the
+    // page has: the first conversion is the one a user waits for, before
+    // the engine has optimised the module's functions called once; the
+    // fastest of the rest shows the code at its best.
+    const url = 'http://127.0.0.1:' + server.address().port + '/';
+    const first = modules.map(() => []);
     const fastest = modules.map(() => []);
+    let version = '';
     for (let round = 0; round < 5; ++round) {
         for (const [i, [name]] of modules.entries()) {
+            const browser = await launch('chromium');
+            version = browser.version();
+            const page = await browser.newPage();
+            await page.goto(url);
             const times = await page.evaluate(convert_in_page, ['/module/' + i, runs]);
-            fastest[i].push(Math.min(...times));
+            await browser.close();
+            first[i].push(times[0]);
+            fastest[i].push(Math.min(...times.slice(1)));
             console.log(`round ${round + 1}, ${name}: ${times.map((time) => time.toFixed(0)).join(', ')} ms`);
         }
     }
-    const version = browser.version();
-    await browser.close();
     server.close();
-    console.log(`${path.basename(file)}, ${(fs.statSync(file).size / 1e6).toFixed(1)} MB, Chromium ${version}:`);
+    const listed = (times) => times.map((time) => time.toFixed(0)).join(', ');
+    console.log(`${path.basename(file)}, ${(fs.statSync(file).size / 1e6).toFixed(1)} MB, Chromium ${version}, medians of 5 rounds:`);
     for (const [i, [name]] of modules.entries())
-        console.log(`  ${name}: ${median(fastest[i]).toFixed(0)} ms (each round's fastest: ${fastest[i].map((time) => time.toFixed(0)).join(', ')})`);
+        console.log(`  ${name}: first ${median(first[i]).toFixed(0)} ms (${listed(first[i])}), `
+                    + `fastest after it ${median(fastest[i]).toFixed(0)} ms (${listed(fastest[i])})`);
 }
 
 main().catch((error) => {
