@@ -294,6 +294,10 @@ void read_one_record(run_state* state, const input_line& line, row_batch* batch)
 }
 
 // The batch functions stay apart in WebAssembly (see convert_all_in_words).
+// Emscripten's link optimiser (Binaryen) still inlines read_batch, as each
+// of its two forms has one caller; keeping it apart there as well (its
+// one-caller inlining turned off) changed nothing beyond the runs' spread
+// (bench/README.md).
 #if defined(__wasm__)
 #define BATCH_STEP __attribute__((noinline))
 #else
