@@ -53,12 +53,10 @@ struct layout_case {
     std::vector<seen_line> lines;
 };
 
-// Every case is read whole, and again in pieces of 1, 2, 3, 7 and 20 bytes,
-// so that lines and carriage returns straddle every kind of block boundary.
 // The byte search, whichever way it is built, against the C library's: in
 // runs of every length up to three vectors, at every start in a vector,
-// with the byte at every place, twice, or not at all, and for a byte with
-// its high bit set.
+// with the byte at every place, twice (the second in the same vector or a
+// later one), or not at all, and for a byte with its high bit set.
 TEST(FindByte, FindsWhatMemchrFinds)
 {
     char bytes[64 + 16];
@@ -68,8 +66,10 @@ TEST(FindByte, FindsWhatMemchrFinds)
                 for (std::size_t place = 0; place <= length + 1; ++place) {
                     std::memset(bytes, 'a', sizeof bytes);
                     bytes[start + place] = wanted; // past the run where place >= length
-                    if (place + 17 < length)
-                        bytes[start + place + 17] = wanted;
+                    // A second one after it, in the same vector or a later one.
+                    const std::size_t second = place + 1 + place % 17;
+                    if (second < length)
+                        bytes[start + second] = wanted;
                     const char* run = bytes + start;
                     ASSERT_EQ(find_byte(run, wanted, length), std::memchr(run, wanted, length))
                         << "start " << start << ", length " << length << ", place " << place;
@@ -79,6 +79,8 @@ TEST(FindByte, FindsWhatMemchrFinds)
     }
 }
 
+// Every case is read whole, and again in pieces of 1, 2, 3, 7 and 20 bytes,
+// so that lines and carriage returns straddle every kind of block boundary.
 TEST(NextLine, CutsLinesAndTheirColumns)
 {
     const std::string record = "3351.1234,15112.3456";

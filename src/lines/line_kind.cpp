@@ -1,7 +1,5 @@
 #include "lines/line_kind.h"
 
-#include <cstring>
-
 #include "io/byte_search.h"
 #include "lines/fixed_record.h"
 #include "lines/nmea_sentence.h"
