@@ -12,11 +12,11 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
 const { chromium } = require('playwright-core');
 const helpers = require('./browser.js');
+const { scratch_folder } = require('./scratch.js');
 
 const asked = process.env.WEB_LARGE_REPORT === '1';
 const skip = !asked && 'a report past 2 GiB: set WEB_LARGE_REPORT=1 to run';
@@ -29,7 +29,7 @@ let report = null; // the native program's, in a file
 test.before(() => {
     if (!asked)
         return;
-    folder = fs.mkdtempSync(path.join(os.tmpdir(), 'large-report-'));
+    folder = scratch_folder('large-report-');
     input = path.join(folder, 'big track.txt');
     // A thousand records of a wandering track, over and over.
     const block = Buffer.from(Array.from({ length: 1000 }, (_, i) =>
@@ -92,7 +92,7 @@ test('past 2 GiB without a file to save in: Chromium stops and says why, nothing
 // user's browser does: Chromium's usual private profile for a test keeps
 // it in memory; Firefox's, puppeteer-core's, is on disk.
 test('past 2 GiB saved to a file as it converts: the program\'s report', { skip, timeout }, async () => {
-    const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'large-profile-'));
+    const profile = scratch_folder('large-profile-');
     const context = helpers.engine === 'firefox' ? await helpers.launch() : await chromium.launchPersistentContext(profile, {
         executablePath: helpers.chromium_path(), args: helpers.browser_arguments, viewport: { width: 1280, height: 800 },
     });

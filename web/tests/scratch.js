@@ -9,11 +9,23 @@ const path = require('node:path');
 
 let run_folder = null;
 
+// Removed at the process's exit, and where it is interrupted (Ctrl-C, or
+// the test runner's SIGTERM) before it dies of the signal.
+function remove_run_folder() {
+    fs.rmSync(run_folder, { recursive: true, force: true, maxRetries: 3 });
+}
+
 // A new empty folder, its name starting with the prefix.
 function scratch_folder(prefix) {
     if (run_folder === null) {
         run_folder = fs.mkdtempSync(path.join(os.tmpdir(), 'page-tests-'));
-        process.on('exit', () => fs.rmSync(run_folder, { recursive: true, force: true }));
+        process.on('exit', remove_run_folder);
+        for (const signal of ['SIGINT', 'SIGTERM']) {
+            process.once(signal, () => {
+                remove_run_folder();
+                process.kill(process.pid, signal);
+            });
+        }
     }
     return fs.mkdtempSync(path.join(run_folder, prefix));
 }
