@@ -293,11 +293,11 @@ void read_one_record(run_state* state, const input_line& line, row_batch* batch)
     add_warning(batch, line.number, what);
 }
 
-// The batch functions stay apart in WebAssembly (see convert_all_in_words).
-// Emscripten's link optimiser (Binaryen) still inlines read_batch, as each
-// of its two forms has one caller; keeping it apart there as well (its
-// one-caller inlining turned off) changed nothing beyond the runs' spread
-// (bench/README.md).
+// The batch functions are kept apart in WebAssembly (see
+// convert_all_in_words). write_batch stays so; Emscripten's link optimiser
+// (Binaryen) still inlines read_batch, as each of its two forms has one
+// caller, and keeping it apart there as well (that inlining turned off)
+// changed nothing beyond the runs' spread (bench/README.md).
 #if defined(__wasm__)
 #define BATCH_STEP __attribute__((noinline))
 #else
@@ -617,9 +617,10 @@ void convert_all(converter* c, const char* input_name)
 // The whole loop in one function for each reader of fields, so that the
 // reader inlines into it: the vectors' only where the function itself may
 // use SSSE3. A WebAssembly engine, though, optimises a function only for its
-// later calls, so there the batch functions stay apart, called for every
-// batch, and the one call of the whole loop runs no unoptimised loop (a
-// third of the time in Chromium, bench/README.md).
+// later calls, so there the batch functions are kept apart, called for
+// every batch, so that less of the work runs in the one call of the whole
+// loop, unoptimised (a third of the time in Chromium, bench/README.md; see
+// BATCH_STEP for what the link does with read_batch).
 #if defined(__wasm__)
 #define FLATTENED_UNLESS_WASM
 #else

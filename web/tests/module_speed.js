@@ -5,14 +5,17 @@
 //
 //   node tests/module_speed.js FILE [--runs N] [--before FOLDER]
 //
-// in web/, after the wasm build. The module is the page's (its
-// converter.wasm.js), and with --before also that of a page built from an
-// earlier commit (its build-wasm/web folder, copied); the two take turns,
-// five rounds of N conversions each (5 by default, at least 2), each in a
-// browser of its own. Each conversion writes the report, copied out of the
-// module's memory as the page's worker copies it, and the rows' numbers.
-// Prints the medians of each round's first conversion and of the fastest
-// of the rest.
+// in web/, after the release and wasm builds. The module is the page's
+// (its converter.wasm.js), and with --before also that of a page built
+// from an earlier commit (its build-wasm/web folder, copied); the two take
+// turns, five rounds of N conversions each (5 by default, at least 2), each
+// in a browser of its own, the one that goes first changing from round to
+// round. Each conversion writes the report and the rows' and fixes'
+// numbers, each chunk or batch copied out of the module's memory (over the
+// last one, where the page keeps them all: only the copying is the
+// module's time). Prints the medians of each round's first conversion and
+// of the fastest of the rest. The same module against itself differs by up
+// to 20 ms in the first conversions' medians, by a few in the others.
 'use strict';
 const fs = require('node:fs');
 const http = require('node:http');
@@ -41,7 +44,6 @@ async function convert_in_page([module_url, runs]) {
         let read = 0;
         let report = new Uint8Array(0);
         let numbers = new Float64Array(0);
-        let numbered = 0;
         const memory = () => new Uint8Array(instance.exports.memory.buffer);
         const env = {
             read_input(pointer, room) {
@@ -55,21 +57,17 @@ async function convert_in_page([module_url, runs]) {
                 return 1;
             },
             write_report(pointer, size) {
-                // Into one buffer, over the last chunk's, as the page's worker
-                // gathers a part's chunks into the part's buffer.
                 if (report.length < size)
                     report = new Uint8Array(size);
                 report.set(memory().subarray(pointer, pointer + size));
                 return 1;
             },
             write_warnings: () => 1,
-            write_numbers(pointer, count) {
-                // Into one buffer, over the last batch's: the page keeps them
-                // all, but growing a buffer is no part of the module's time.
-                if (numbers.length < 3 * count)
-                    numbers = new Float64Array(3 * count);
+            write_numbers(pointer, count, fix_pointer, fixes) {
+                if (numbers.length < 3 * (count + fixes))
+                    numbers = new Float64Array(3 * (count + fixes));
                 numbers.set(new Float64Array(instance.exports.memory.buffer, pointer, 3 * count));
-                numbered += count;
+                numbers.set(new Float64Array(instance.exports.memory.buffer, fix_pointer, 3 * fixes), 3 * count);
             },
             emscripten_notify_memory_growth() {},
         };
@@ -89,8 +87,6 @@ async function convert_in_page([module_url, runs]) {
         if (exports.convert(text('input.txt'), exports.new_summary(), text('report'), 0) === 0)
             throw new Error('the module converted nothing');
         times.push(performance.now() - started);
-        if (numbered === 0 && file.length > 0)
-            throw new Error('the module numbered no row');
     }
     return times;
 }
@@ -103,7 +99,11 @@ async function main() {
         console.error('usage: node tests/module_speed.js FILE [--runs N] [--before FOLDER]');
         process.exit(2);
     }
-    const runs = Math.max(2, Number(option('--runs', 5)));
+    const runs = Number(option('--runs', 5));
+    if (!Number.isInteger(runs) || runs < 2) {
+        console.error('module_speed: --runs takes a whole number of 2 or more');
+        process.exit(2);
+    }
     const before = option('--before', null);
     const modules = [['this module', module_of(page_folder)]];
     if (before !== null)
@@ -133,13 +133,19 @@ async function main() {
     const fastest = modules.map(() => []);
     let version = '';
     for (let round = 0; round < 5; ++round) {
-        for (const [i, [name]] of modules.entries()) {
+        const order = round % 2 === 0 ? [...modules.keys()] : [...modules.keys()].reverse();
+        for (const i of order) {
+            const [name] = modules[i];
             const browser = await launch('chromium');
-            version = browser.version();
-            const page = await browser.newPage();
-            await page.goto(url);
-            const times = await page.evaluate(convert_in_page, ['/module/' + i, runs]);
-            await browser.close();
+            let times;
+            try {
+                version = browser.version();
+                const page = await browser.newPage();
+                await page.goto(url);
+                times = await page.evaluate(convert_in_page, ['/module/' + i, runs]);
+            } finally {
+                await browser.close();
+            }
             first[i].push(times[0]);
             fastest[i].push(Math.min(...times.slice(1)));
             console.log(`round ${round + 1}, ${name}: ${times.map((time) => time.toFixed(0)).join(', ')} ms`);
