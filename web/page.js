@@ -47,14 +47,8 @@
         status.textContent = text;
     }
 
-    function start_worker(source) {
-        const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
-        const started = new Worker(url);
-        URL.revokeObjectURL(url);
-        return started;
-    }
-    const conversion_source = '(' + conversion_worker.toString() + ')(' + kept_in_blob.toString() + ')';
-    const track_source = '(' + track_worker.toString() + ')(' + geographiclib_geodesic.toString() + ', ' + kept_in_blob.toString() + ')';
+    const start_conversion = () => worker_running(conversion_worker, [kept_in_blob, worker_running, own_workers_answer]);
+    const start_track = () => worker_running(track_worker, [geographiclib_geodesic, kept_in_blob, worker_running, own_workers_answer]);
 
     function stop_job() {
         if (job !== null) {
@@ -90,7 +84,7 @@
         progress_area.hidden = false;
         const measurers = [];
         const current = {
-            file, sink, north, converter: start_worker(conversion_source), track: start_worker(track_source), measurers,
+            file, sink, north, converter: start_conversion(), track: start_track(), measurers,
             parts: [], positions: [], lengths: [], measured: 0, result: null, summary: null, exports: {}, exporters: {}, last_spoken: 0,
         };
         job = current;
@@ -110,7 +104,7 @@
             const track = current.summary;
             const count = Math.max(1, Math.min(3, (navigator.hardwareConcurrency || 2) - 2, current.positions.length));
             for (let i = 0; i < count; ++i) {
-                const worker = start_worker(track_source);
+                const worker = start_track();
                 worker.onmessage = (event) => on_length(current, event.data);
                 worker.onerror = (event) => fail(event.message);
                 measurers.push(worker);
@@ -499,7 +493,7 @@
                     return;
             }
             note.textContent = 'Writing…';
-            const worker = start_worker(conversion_source);
+            const worker = start_conversion();
             current.exporters[format] = worker;
             const finish = () => {
                 worker.terminate();

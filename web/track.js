@@ -3,7 +3,7 @@
 // and a fix's time, altitude and speed; see web/converter.cpp), which come
 // with each of the report's parts, and are then read back from Blobs of
 // the positions that the track's worker makes of them, by workers started
-// from this function's text, as the conversion's is (see page.js). A row
+// from this function's text, as the conversion's is (see workers.js). A row
 // is a position when its latitude is within -90..90 and its longitude
 // within -180..180; only those are plotted, measured and exported.
 //
@@ -26,7 +26,7 @@
 // page adds the steps from one part to the next, and the distance from the
 // part's first position to each of the profile's samples in it.
 /* exported track_worker */
-function track_worker(geographiclib_geodesic, kept_in_blob) {
+function track_worker(geographiclib_geodesic, kept_in_blob, worker_running, own_workers_answer) {
     'use strict';
     const plot_budget = 100000;
     // The profile's samples, with the last position: at most 2000.
@@ -323,10 +323,9 @@ function track_worker(geographiclib_geodesic, kept_in_blob) {
             self.postMessage({ id, ...await positions_blob(kept_in_blob, values, length) });
         };
     }
-    // Firefox (ESR 153) on a computer of two cores left the track's worker
-    // waiting for ever once it had started the keeper (the page's tests
-    // stopped so): there this worker makes the Blobs itself.
-    const has_keeper = !/Firefox\//.test(navigator.userAgent);
+    // Where this worker may not wait on a worker of its own, it makes the
+    // Blobs itself.
+    const has_keeper = own_workers_answer();
     // The keeper's answer for the values: { blob, error }.
     function kept_by_keeper(values, length) {
         if (!has_keeper)
@@ -334,10 +333,7 @@ function track_worker(geographiclib_geodesic, kept_in_blob) {
         if (keeper_failure !== null)
             return Promise.resolve({ blob: null, error: keeper_failure });
         if (keeper === null) {
-            const source = '(' + keeper_worker.toString() + ')(' + kept_in_blob.toString() + ', ' + positions_blob.toString() + ')';
-            const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
-            keeper = new Worker(url);
-            URL.revokeObjectURL(url);
+            keeper = worker_running(keeper_worker, [kept_in_blob, positions_blob]);
             keeper.onmessage = (event) => {
                 keeping.get(event.data.id)(event.data);
                 keeping.delete(event.data.id);

@@ -1,5 +1,5 @@
 // The conversion, run in a Web Worker so that the page never freezes. The
-// page starts the worker from this function's own text (see page.js), the
+// page starts the worker from this function's own text (see workers.js), the
 // one way a page opened straight from disk may start one, and posts it the
 // compiled converter module and the chosen file.
 //
@@ -31,7 +31,7 @@
 // page has a file to save the report in, the parts are written to it and
 // no Blob is kept: the module then waits for each write.
 /* exported conversion_worker */
-function conversion_worker(kept_in_blob) {
+function conversion_worker(kept_in_blob, worker_running, own_workers_answer) {
     'use strict';
     // The file is read 4 MiB at a time, four slices at once, and the report
     // gathered into parts of 8 MiB: Chromium reads a File and fills a Blob
@@ -135,14 +135,7 @@ function conversion_worker(kept_in_blob) {
     // Blob's reading back, come in only while the thread that asked is
     // free, which this one is not while the module runs; and making a Blob
     // copies its bytes.
-    function start_helper() {
-        const source = '(' + helper.toString() + ')(' + read_slice.toString() + ', ' + read_failure.toString() + ', '
-            + kept_in_blob.toString() + ')';
-        const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
-        const started = new Worker(url);
-        URL.revokeObjectURL(url);
-        return started;
-    }
+    const start_helper = () => worker_running(helper, [read_slice, read_failure, kept_in_blob]);
 
     // Told { kind: 'read', file, from, slice_size, slices_ahead }, and then
     // 'taken' for each slice taken, it posts the slices from the byte from
@@ -326,10 +319,9 @@ function conversion_worker(kept_in_blob) {
         const exporting = format !== 'report';
         const made = []; // the Blobs of a download
         const reader = new FileReaderSync();
-        // Firefox (ESR 153) now and then never resumes the module that waits
-        // for the helper's slices (the page's tests stopped so on a machine
-        // of two cores, timer or not): there the file is read in turn.
-        const waits_on_helper = can_wait && !/Firefox\//.test(navigator.userAgent);
+        // Where the module may not wait on the helper, the file is read in
+        // turn.
+        const waits_on_helper = can_wait && own_workers_answer();
         const helper = waits_on_helper && !exporting ? start_helper() : null;
         let instance = null;
         const memory = () => new Uint8Array(instance.exports.memory.buffer);
