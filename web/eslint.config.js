@@ -12,8 +12,10 @@ const page_names = {
     conversion_worker: 'readonly',
     track_worker: 'readonly',
     kept_in_blob: 'readonly',
-    worker_running: 'readonly',
-    own_workers_answer: 'readonly',
+    conversion_helper: 'readonly',
+    read_slice: 'readonly',
+    read_failure: 'readonly',
+    positions_keeper: 'readonly',
 };
 // What drawing.js defines, for the scripts that draw, and profile.js.
 const drawing_names = {
@@ -36,8 +38,8 @@ module.exports = [
     {
         // The page: plain scripts loaded in order by index.html. worker.js
         // and track.js each define the function a worker runs from its text,
-        // blob.js and workers.js those that those workers are given.
-        files: ['page.js', 'drawing.js', 'profile.js', 'workers.js', 'blob.js', 'worker.js', 'track.js'],
+        // blob.js one that those workers are given.
+        files: ['page.js', 'drawing.js', 'profile.js', 'blob.js', 'worker.js', 'track.js'],
         languageOptions: { sourceType: 'script', globals: { ...globals.browser, ...globals.worker } },
     },
     {

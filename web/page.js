@@ -47,12 +47,30 @@
         status.textContent = text;
     }
 
-    const start_conversion = () => worker_running(conversion_worker, [kept_in_blob, worker_running, own_workers_answer]);
-    const start_track = () => worker_running(track_worker, [geographiclib_geodesic, kept_in_blob, worker_running, own_workers_answer]);
+    // A worker running body, a function of the page's scripts, from its
+    // text, called with the functions given, from their text too (each
+    // uses nothing from outside itself): a page opened straight from disk
+    // may start a worker only from a Blob of its script's text, and a
+    // worker shares nothing with the script that started it.
+    function worker_running(body, given) {
+        const source = '(' + body.toString() + ')(' + given.map((each) => each.toString()).join(', ') + ')';
+        const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
+        const started = new Worker(url);
+        URL.revokeObjectURL(url);
+        return started;
+    }
+    // Every worker is started here, the helpers of the conversion's and the
+    // track's workers too, which talk to them through ports: Firefox (ESR
+    // 153) now and then never returns from a Worker constructor called in a
+    // worker.
+    const start_conversion = () => worker_running(conversion_worker, [kept_in_blob, read_slice, read_failure]);
+    const start_helper = () => worker_running(conversion_helper, [read_slice, read_failure, kept_in_blob]);
+    const start_track = () => worker_running(track_worker, [geographiclib_geodesic]);
+    const start_keeper = () => worker_running(positions_keeper, [kept_in_blob]);
 
     function stop_job() {
         if (job !== null) {
-            for (const worker of [job.converter, job.track, ...job.measurers, ...Object.values(job.exporters)])
+            for (const worker of [job.converter, job.helper, job.track, job.keeper, ...job.measurers, ...Object.values(job.exporters)])
                 if (worker !== null)
                     worker.terminate();
             job.converter = null;
@@ -60,8 +78,9 @@
         progress_area.hidden = true;
     }
 
-    // A conversion: the worker that converts, the worker that keeps the
-    // track, and those that measure its length, part by part.
+    // A conversion: the worker that converts and its helper, the worker that
+    // keeps the track and the keeper of its positions, and those that
+    // measure its length, part by part.
     function convert(file, sink = null) {
         const north = element('records-north').checked;
         if (converter === null) {
@@ -84,11 +103,18 @@
         progress_area.hidden = false;
         const measurers = [];
         const current = {
-            file, sink, north, converter: start_conversion(), track: start_track(), measurers,
+            file, sink, north, converter: start_conversion(), helper: start_helper(), track: start_track(), keeper: start_keeper(), measurers,
             parts: [], positions: [], lengths: [], measured: 0, result: null, summary: null, exports: {}, exporters: {}, last_spoken: 0,
         };
         job = current;
         const fail = (message) => fail_job(current, 'The conversion failed: ' + message);
+        const to_helper = new MessageChannel();
+        current.helper.postMessage({ port: to_helper.port2 }, [to_helper.port2]);
+        current.helper.onerror = (event) => fail(event.message);
+        const to_keeper = new MessageChannel();
+        current.keeper.postMessage({ port: to_keeper.port2 }, [to_keeper.port2]);
+        current.track.postMessage({ kind: 'keeper', port: to_keeper.port1 }, [to_keeper.port1]);
+        current.keeper.onerror = (event) => fail(event.message);
         const hand_on = (part, numbers, fix_numbers) => {
             current.parts.push(part);
             current.track.postMessage({ kind: 'part', part, numbers, fix_numbers }, [numbers.buffer, fix_numbers.buffer]);
@@ -132,6 +158,7 @@
                 current.parts[message.index].blob = message.blob; // the part's Blob, once the browser kept it
             } else if (message.kind === 'done') {
                 current.converter.terminate();
+                current.helper.terminate();
                 current.result = message;
                 if (message.too_large !== null || message.broken !== null) {
                     stop_job();
@@ -163,7 +190,7 @@
         current.converter.onerror = (event) => fail(event.message);
         current.track.onmessage = (event) => on_track_message(current, event.data);
         current.track.onerror = (event) => fail(event.message);
-        current.converter.postMessage({ module: converter, file, sink, north });
+        current.converter.postMessage({ module: converter, file, sink, north, helper: to_helper.port1 }, [to_helper.port1]);
     }
 
     // A conversion that cannot go on: its workers are stopped, and it is no

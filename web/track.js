@@ -3,7 +3,7 @@
 // and a fix's time, altitude and speed; see web/converter.cpp), which come
 // with each of the report's parts, and are then read back from Blobs of
 // the positions that the track's worker makes of them, by workers started
-// from this function's text, as the conversion's is (see workers.js). A row
+// from this function's text, as the conversion's is (see page.js). A row
 // is a position when its latitude is within -90..90 and its longitude
 // within -180..180; only those are plotted, measured and exported.
 //
@@ -26,7 +26,7 @@
 // page adds the steps from one part to the next, and the distance from the
 // part's first position to each of the profile's samples in it.
 /* exported track_worker */
-function track_worker(geographiclib_geodesic, kept_in_blob, worker_running, own_workers_answer) {
+function track_worker(geographiclib_geodesic) {
     'use strict';
     const plot_budget = 100000;
     // The profile's samples, with the last position: at most 2000.
@@ -298,54 +298,24 @@ function track_worker(geographiclib_geodesic, kept_in_blob, worker_running, own_
         positions_kept.push(kept_blob);
     }
 
-    // The positions' Blobs are made by a worker of this one's own, the
-    // keeper: making one copies its bytes, 6 ms for a part's 3.2 MB in
-    // Chromium, while this worker has the next part to read as the
-    // conversion goes on. It is started with the first part, so that the
-    // workers that only measure start none.
+    // The positions' Blobs are made by another worker, the keeper
+    // (positions_keeper, below), through the port the page gives this one,
+    // { kind: 'keeper', port }, before the first part: making one copies
+    // its bytes, 6 ms for a part's 3.2 MB in Chromium, while this worker
+    // has the next part to read as the conversion goes on. The workers that
+    // only measure have none.
     let keeper = null;
-    let keeper_failure = null; // why the keeper stopped, once it has
     const keeping = new Map(); // the promises' resolutions, by their Blob's number
     let kept_count = 0;
-    // The Blob of the first length values, as { blob, error }: blob null
-    // where the browser would not keep it, error where making it failed,
-    // why.
-    function positions_blob(kept_in_blob, values, length) {
-        return kept_in_blob([values.subarray(0, length)], 'application/octet-stream').then(
-            (blob) => ({ blob, error: null }), (error) => ({ blob: null, error: String(error && error.message || error) }));
-    }
-    // Told { id, values, length }, the keeper posts { id, blob, error }, as
-    // positions_blob gives them.
-    function keeper_worker(kept_in_blob, positions_blob) {
-        'use strict';
-        self.onmessage = async (event) => {
-            const { id, values, length } = event.data;
-            self.postMessage({ id, ...await positions_blob(kept_in_blob, values, length) });
+    function take_keeper(port) {
+        keeper = port;
+        keeper.onmessage = (event) => {
+            keeping.get(event.data.id)(event.data);
+            keeping.delete(event.data.id);
         };
     }
-    // Where this worker may not wait on a worker of its own, it makes the
-    // Blobs itself.
-    const has_keeper = own_workers_answer();
     // The keeper's answer for the values: { blob, error }.
     function kept_by_keeper(values, length) {
-        if (!has_keeper)
-            return positions_blob(kept_in_blob, values, length);
-        if (keeper_failure !== null)
-            return Promise.resolve({ blob: null, error: keeper_failure });
-        if (keeper === null) {
-            keeper = worker_running(keeper_worker, [kept_in_blob, positions_blob]);
-            keeper.onmessage = (event) => {
-                keeping.get(event.data.id)(event.data);
-                keeping.delete(event.data.id);
-            };
-            // A keeper that stops keeps nothing more.
-            keeper.onerror = (event) => {
-                keeper_failure = 'the worker keeping its positions stopped' + (event.message ? ': ' + event.message : '');
-                for (const resolve of keeping.values())
-                    resolve({ blob: null, error: keeper_failure });
-                keeping.clear();
-            };
-        }
         const id = kept_count++;
         const kept = new Promise((resolve) => keeping.set(id, resolve));
         keeper.postMessage({ id, values, length }, [values.buffer]);
@@ -555,6 +525,8 @@ function track_worker(geographiclib_geodesic, kept_in_blob, worker_running, own_
                 keep_part(message.part, message.numbers, message.fix_numbers);
                 // Its buffer goes back to gather a later part's numbers.
                 self.postMessage({ kind: 'spent', buffer: message.numbers.buffer }, [message.numbers.buffer]);
+            } else if (message.kind === 'keeper') {
+                take_keeper(message.port);
             } else if (message.kind === 'end') {
                 // The summary goes at once, the positions once the keeper
                 // has kept their Blobs: the length is measured from them,
@@ -573,5 +545,25 @@ function track_worker(geographiclib_geodesic, kept_in_blob, worker_running, own_
         } catch (error) {
             self.postMessage({ kind: 'failed', task: message.kind, message: String(error && error.message || error) });
         }
+    };
+}
+
+// The keeper of the track's positions: a worker the page starts beside the
+// track's (as it starts the conversion's helper, see worker.js), given the
+// track's worker's port, { port }. Told there { id, values, length }, it
+// posts { id, blob, error }: the Blob of the first length values, blob
+// null where the browser would not keep it, error where making it failed,
+// why.
+/* exported positions_keeper */
+function positions_keeper(kept_in_blob) {
+    'use strict';
+    self.onmessage = (event) => {
+        const { port } = event.data;
+        port.onmessage = async (message) => {
+            const { id, values, length } = message.data;
+            const answer = await kept_in_blob([values.subarray(0, length)], 'application/octet-stream').then(
+                (blob) => ({ blob, error: null }), (error) => ({ blob: null, error: String(error && error.message || error) }));
+            port.postMessage({ id, ...answer });
+        };
     };
 }

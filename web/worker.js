@@ -1,5 +1,5 @@
 // The conversion, run in a Web Worker so that the page never freezes. The
-// page starts the worker from this function's own text (see workers.js), the
+// page starts the worker from this function's own text (see page.js), the
 // one way a page opened straight from disk may start one, and posts it the
 // compiled converter module and the chosen file.
 //
@@ -17,9 +17,9 @@
 // the page whole. It reads the file a slice at a time, as GeoJSON and KML
 // start it again from its first byte.
 //
-// A helper worker of this one's own reads the file a few slices ahead of
-// the module, and makes the report's parts into Blobs, while the module
-// converts; the module waits for a slice not yet read through
+// A helper worker (conversion_helper, below) reads the file a few slices
+// ahead of the module, and makes the report's parts into Blobs, while the
+// module converts; the module waits for a slice not yet read through
 // WebAssembly's promise integration (JSPI). A browser without it reads one
 // slice at a time here, the module waiting for each.
 //
@@ -30,8 +30,93 @@
 // back while the conversion goes on, a few parts behind it. Or, where the
 // page has a file to save the report in, the parts are written to it and
 // no Blob is kept: the module then waits for each write.
+// What a failed read of the file says. Firefox's FileReaderSync fails
+// on a file changed since it was chosen with an exception of its own that
+// has no message, only its internal text, which is no message for a user;
+// its slice().arrayBuffer() of a file cut shorter gives fewer bytes, or
+// none, and no error at all (error is null then).
+/* exported read_failure, read_slice */
+function read_failure(error) {
+    'use strict';
+    if ((error instanceof Error || error instanceof DOMException) && error.message)
+        return error.message;
+    return 'the file could not be read, as it may have changed since it was chosen';
+}
+
+// The bytes of the file from start to end, read: { kind: 'slice', buffer }
+// or { kind: 'slice', error }. A slice shorter than asked for is a
+// failure, not the file's end: Firefox gives fewer bytes, or none, and
+// no error, for a slice of a file cut shorter since it was chosen.
+function read_slice(file, start, end, read_failure) {
+    'use strict';
+    return file.slice(start, end).arrayBuffer().then(
+        (buffer) => (buffer.byteLength === end - start ? { kind: 'slice', buffer } : { kind: 'slice', error: read_failure(null) }),
+        (error) => ({ kind: 'slice', error: read_failure(error) }));
+}
+
+// The conversion's helper, a worker the page starts beside the
+// conversion's, does what waits on the browser's other processes: it reads
+// the file's slices, up to slices_ahead ahead of those the module has
+// taken, and makes the report's parts into Blobs. The bytes of a read, and
+// the answer to a Blob's reading back, come in only while the thread that
+// asked is free, which the conversion's is not while the module runs; and
+// making a Blob copies its bytes. (The page starts it, not the conversion's
+// worker: Firefox, ESR 153, now and then never returns from a Worker
+// constructor called in a worker.)
+//
+// It talks to the conversion's worker through the port the page gives it,
+// { port }. Told there { kind: 'read', file, from,
+// slice_size, slices_ahead }, and then 'taken' for each slice taken, it
+// posts the slices from the byte from on in order, each as its bytes'
+// buffer or as the error its read gave. Told { kind: 'keep', index, bytes
+// }, it posts { kind: 'kept', index, blob, buffer }: the part's Blob, or
+// null where the browser would not keep it, and its bytes' buffer given
+// back.
+/* exported conversion_helper */
+function conversion_helper(read_slice, read_failure, kept_in_blob) {
+    'use strict';
+    let port = null;
+    let file = null;
+    let slice_size = 0;
+    let slices_ahead = 0;
+    let next = 0;
+    let asked = 0;
+    let taken = 0;
+    let posted = Promise.resolve();
+    const ask = () => {
+        while (next < file.size && asked - taken < slices_ahead) {
+            const start = next;
+            const end = Math.min(file.size, start + slice_size);
+            next = end;
+            ++asked;
+            const read = read_slice(file, start, end, read_failure);
+            posted = posted.then(() => read).then((got) => port.postMessage(got, got.buffer ? [got.buffer] : []));
+        }
+    };
+
+    const on_message = async (event) => {
+        const message = event.data;
+        if (message === 'taken') {
+            ++taken;
+            ask();
+        } else if (message.kind === 'read') {
+            ({ file, slice_size, slices_ahead } = message);
+            next = message.from;
+            ask();
+        } else if (message.kind === 'keep') {
+            const blob = await kept_in_blob([message.bytes], 'text/csv');
+            const buffer = message.bytes.buffer;
+            port.postMessage({ kind: 'kept', index: message.index, blob, buffer }, [buffer]);
+        }
+    };
+    self.onmessage = (event) => {
+        ({ port } = event.data);
+        port.onmessage = on_message;
+    };
+}
+
 /* exported conversion_worker */
-function conversion_worker(kept_in_blob, worker_running, own_workers_answer) {
+function conversion_worker(kept_in_blob, read_slice, read_failure) {
     'use strict';
     // The file is read 4 MiB at a time, four slices at once, and the report
     // gathered into parts of 8 MiB: Chromium reads a File and fills a Blob
@@ -60,13 +145,13 @@ function conversion_worker(kept_in_blob, worker_running, own_workers_answer) {
             spent_numbers.push(event.data.buffer);
             return;
         }
-        const { module, file, sink, format = 'report', north = false } = event.data;
+        const { module, file, sink, format = 'report', north = false, helper = null } = event.data;
         let writable = null;
         try {
             const started = performance.now();
             if (sink)
                 writable = await sink.createWritable();
-            await convert(module, file, writable, started, format, north);
+            await convert(module, file, writable, started, format, north, helper);
         } catch (error) {
             if (writable !== null)
                 await writable.abort().catch(() => {}); // the first failure is the one to say
@@ -106,80 +191,6 @@ function conversion_worker(kept_in_blob, worker_running, own_workers_answer) {
     const first_piece = 1 << 13;
     const smallest_member = 20; // a header of 10 bytes, an empty deflate stream of 2, the trailer of 8
     const damaged_gzip = 'damaged gzip data';
-
-    // What a failed read of the file says. Firefox's FileReaderSync fails
-    // on a file changed since it was chosen with an exception of its own that
-    // has no message, only its internal text, which is no message for a user;
-    // its slice().arrayBuffer() of a file cut shorter gives fewer bytes, or
-    // none, and no error at all (error is null then).
-    function read_failure(error) {
-        if ((error instanceof Error || error instanceof DOMException) && error.message)
-            return error.message;
-        return 'the file could not be read, as it may have changed since it was chosen';
-    }
-
-    // The bytes of the file from start to end, read: { kind: 'slice', buffer }
-    // or { kind: 'slice', error }. A slice shorter than asked for is a
-    // failure, not the file's end: Firefox gives fewer bytes, or none, and
-    // no error, for a slice of a file cut shorter since it was chosen.
-    function read_slice(file, start, end, read_failure) {
-        return file.slice(start, end).arrayBuffer().then(
-            (buffer) => (buffer.byteLength === end - start ? { kind: 'slice', buffer } : { kind: 'slice', error: read_failure(null) }),
-            (error) => ({ kind: 'slice', error: read_failure(error) }));
-    }
-
-    // The conversion's helper, a worker of this worker's own, does what
-    // waits on the browser's other processes: it reads the file's slices,
-    // up to slices_ahead ahead of those the module has taken, and makes the
-    // report's parts into Blobs. The bytes of a read, and the answer to a
-    // Blob's reading back, come in only while the thread that asked is
-    // free, which this one is not while the module runs; and making a Blob
-    // copies its bytes.
-    const start_helper = () => worker_running(helper, [read_slice, read_failure, kept_in_blob]);
-
-    // Told { kind: 'read', file, from, slice_size, slices_ahead }, and then
-    // 'taken' for each slice taken, it posts the slices from the byte from
-    // on in order, each as
-    // its bytes' buffer or as the error its read gave. Told { kind: 'keep',
-    // index, bytes }, it posts { kind: 'kept', index, blob, buffer }: the
-    // part's Blob, or null where the browser would not keep it, and its
-    // bytes' buffer given back.
-    function helper(read_slice, read_failure, kept_in_blob) {
-        'use strict';
-        let file = null;
-        let slice_size = 0;
-        let slices_ahead = 0;
-        let next = 0;
-        let asked = 0;
-        let taken = 0;
-        let posted = Promise.resolve();
-        const ask = () => {
-            while (next < file.size && asked - taken < slices_ahead) {
-                const start = next;
-                const end = Math.min(file.size, start + slice_size);
-                next = end;
-                ++asked;
-                const read = read_slice(file, start, end, read_failure);
-                posted = posted.then(() => read).then((got) => self.postMessage(got, got.buffer ? [got.buffer] : []));
-            }
-        };
-
-        self.onmessage = async (event) => {
-            const message = event.data;
-            if (message === 'taken') {
-                ++taken;
-                ask();
-            } else if (message.kind === 'read') {
-                ({ file, slice_size, slices_ahead } = message);
-                next = message.from;
-                ask();
-            } else if (message.kind === 'keep') {
-                const blob = await kept_in_blob([message.bytes], 'text/csv');
-                const buffer = message.bytes.buffer;
-                self.postMessage({ kind: 'kept', index: message.index, blob, buffer }, [buffer]);
-            }
-        };
-    }
 
     // The same, one slice at a time, each read before the call returns.
     function slices_read_in_turn(file, reader) {
@@ -315,14 +326,13 @@ function conversion_worker(kept_in_blob, worker_running, own_workers_answer) {
     // else into Blobs.
     // The report, or the format's output, goes to writable when there is
     // one (which convert closes), else into Blobs.
-    async function convert(module, file, writable, started, format, north) {
+    async function convert(module, file, writable, started, format, north, helper_port) {
         const exporting = format !== 'report';
         const made = []; // the Blobs of a download
         const reader = new FileReaderSync();
-        // Where the module may not wait on the helper, the file is read in
-        // turn.
-        const waits_on_helper = can_wait && own_workers_answer();
-        const helper = waits_on_helper && !exporting ? start_helper() : null;
+        // The helper's port, where the module can wait for it (a download
+        // reads without it).
+        const helper = can_wait && !exporting ? helper_port : null;
         let instance = null;
         const memory = () => new Uint8Array(instance.exports.memory.buffer);
 
@@ -530,7 +540,7 @@ function conversion_worker(kept_in_blob, worker_running, own_workers_answer) {
             return got instanceof Promise ? got.then(take) : take(got);
         };
         // The helper's messages: the file's slices, as they come, and the
-        // parts kept. Where it fails, no slice or Blob comes from it.
+        // parts kept. Where it fails, the page ends the conversion.
         const arrived = [];
         let waiting = null;
         const arrive = (got) => {
@@ -558,11 +568,6 @@ function conversion_worker(kept_in_blob, worker_running, own_workers_answer) {
                     on_kept(message.index, message.blob, message.buffer);
                 else
                     arrive(as_slice(message));
-            };
-            helper.onerror = (event) => {
-                arrive({ bytes: null, error: read_failure(new Error(event.message)) });
-                for (const entry of unchecked.filter((each) => each.kept === null))
-                    on_kept(entry.part.index, null, null);
             };
         }
         // A gzip file: the slices are chunks of the decompressed bytes.
@@ -677,7 +682,7 @@ function conversion_worker(kept_in_blob, worker_running, own_workers_answer) {
         const kept = stored_error === null && await close_part() && await Promise.all(unchecked.map((entry) => entry.checked))
             && stored_error === null;
         if (helper !== null)
-            helper.terminate();
+            helper.close();
         if (writable !== null)
             await writable.close();
 

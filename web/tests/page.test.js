@@ -385,7 +385,7 @@ function fail_first_read() {
         }
     };
 }
-test('the first slice cannot be read: the browser\'s message, and no row', { skip: engine === 'firefox' && 'Firefox reads in turn' }, async () => {
+test('the first slice cannot be read: the browser\'s message, and no row', async () => {
     const page = await open_page(browser, page_url(), { init: fail_first_read });
     const file = scratch_file('unread.txt', Buffer.from('3351.1234,15112.3456\n'.repeat(300000)));
     assert.strictEqual(await convert(page, file), 'Error reading file: The requested file could not be read.');
@@ -697,9 +697,10 @@ test('a worker failing after the results are shown: they are withdrawn, and no d
         } else {
             await convert(page, file);
         }
-        // The track's worker, the second one started, fails as a worker
-        // that runs out of memory does.
-        await page.evaluate(() => window.workers[1].dispatchEvent(new ErrorEvent('error', { message: 'out of memory' })));
+        // The track's worker, the third one started (after the
+        // conversion's and its helper), fails as a worker that runs out of
+        // memory does.
+        await page.evaluate(() => window.workers[2].dispatchEvent(new ErrorEvent('error', { message: 'out of memory' })));
         assert.strictEqual(await page.textContent('#status'),
                            'The conversion failed: out of memory. Its results are withdrawn: choose the file again to convert it anew.');
         assert.ok(await page.isHidden('#results'), 'saved: ' + saved);
@@ -715,6 +716,35 @@ test('a worker failing after the results are shown: they are withdrawn, and no d
         await page.close();
     }
     server.close();
+});
+
+// The conversion's helper and the keeper of the track's positions, which
+// the page starts beside the conversion's and the track's workers, fail as
+// a worker that runs out of memory does, as soon as they start: the page
+// says so, and shows no results, as for the conversion's own worker.
+function fail_started_worker(failing) {
+    const Started = window.Worker;
+    let started = 0;
+    window.Worker = function (...args) {
+        const worker = new Started(...args);
+        if (started++ === failing)
+            setTimeout(() => worker.dispatchEvent(new ErrorEvent('error', { message: 'out of memory' })), 0);
+        return worker;
+    };
+}
+test('the conversion\'s helper or the keeper of its positions failing: the page says so, and shows no results', async () => {
+    const file = scratch_file('helped.txt', Buffer.from(browser_helpers.record(-33.85, 151.2).repeat(300000)));
+    // The workers in the order the page starts them: the conversion's, its
+    // helper, the track's, its keeper.
+    for (const [failing, name] of [[1, 'helper'], [3, 'keeper']]) {
+        const page = await open_page(browser, page_url(), { init: fail_started_worker, init_arg: failing });
+        await page.setInputFiles('#file-input', file);
+        await page.waitForFunction(() => /failed|converted/.test(document.getElementById('status').textContent));
+        assert.strictEqual(await page.textContent('#status'), 'The conversion failed: out of memory', name);
+        assert.ok(await page.isHidden('#results'), name);
+        assert.deepStrictEqual(page.page_errors, []);
+        await page.close();
+    }
 });
 
 // Where to save is chosen before the converter is ready: the report goes
