@@ -16,6 +16,7 @@ const page_names = {
     read_slice: 'readonly',
     read_failure: 'readonly',
     positions_keeper: 'readonly',
+    relayed_line: 'readonly',
 };
 // What drawing.js defines, for the scripts that draw, and profile.js.
 const drawing_names = {
@@ -37,9 +38,9 @@ module.exports = [
     js.configs.recommended,
     {
         // The page: plain scripts loaded in order by index.html. worker.js
-        // and track.js each define the function a worker runs from its text,
-        // blob.js one that those workers are given.
-        files: ['page.js', 'drawing.js', 'profile.js', 'blob.js', 'worker.js', 'track.js'],
+        // and track.js define the functions that workers run from their
+        // text, blob.js and relay.js ones that those workers are given.
+        files: ['page.js', 'drawing.js', 'profile.js', 'blob.js', 'relay.js', 'worker.js', 'track.js'],
         languageOptions: { sourceType: 'script', globals: { ...globals.browser, ...globals.worker } },
     },
     {

@@ -60,13 +60,15 @@
         return started;
     }
     // Every worker is started here, the helpers of the conversion's and the
-    // track's workers too, which talk to them through ports: Firefox (ESR
-    // 153) now and then never returns from a Worker constructor called in a
-    // worker.
-    const start_conversion = () => worker_running(conversion_worker, [kept_in_blob, read_slice, read_failure]);
-    const start_helper = () => worker_running(conversion_helper, [read_slice, read_failure, kept_in_blob]);
-    const start_track = () => worker_running(track_worker, [geographiclib_geodesic]);
-    const start_keeper = () => worker_running(positions_keeper, [kept_in_blob]);
+    // track's workers too, which talk to them through the page (relay.js):
+    // Firefox (ESR 153) now and then never returns from a Worker
+    // constructor called in a worker.
+    const start_conversion = () => worker_running(conversion_worker, [kept_in_blob, read_slice, read_failure, relayed_line]);
+    const start_helper = () => worker_running(conversion_helper, [read_slice, read_failure, kept_in_blob, relayed_line]);
+    const start_track = () => worker_running(track_worker, [geographiclib_geodesic, relayed_line]);
+    const start_keeper = () => worker_running(positions_keeper, [kept_in_blob, relayed_line]);
+    // An envelope of a line between two workers, handed on (see relay.js).
+    const hand_envelope = (to, envelope) => to.postMessage(envelope, envelope.moved);
 
     function stop_job() {
         if (job !== null) {
@@ -108,12 +110,12 @@
         };
         job = current;
         const fail = (message) => fail_job(current, 'The conversion failed: ' + message);
-        const to_helper = new MessageChannel();
-        current.helper.postMessage({ port: to_helper.port2 }, [to_helper.port2]);
+        // The helper's and the keeper's messages are all envelopes of their
+        // lines; the conversion's and the track's, where of the kind
+        // 'helper' or 'keeper'.
+        current.helper.onmessage = (event) => hand_envelope(current.converter, event.data);
         current.helper.onerror = (event) => fail(event.message);
-        const to_keeper = new MessageChannel();
-        current.keeper.postMessage({ port: to_keeper.port2 }, [to_keeper.port2]);
-        current.track.postMessage({ kind: 'keeper', port: to_keeper.port1 }, [to_keeper.port1]);
+        current.keeper.onmessage = (event) => hand_envelope(current.track, event.data);
         current.keeper.onerror = (event) => fail(event.message);
         const hand_on = (part, numbers, fix_numbers) => {
             current.parts.push(part);
@@ -142,7 +144,9 @@
         };
         current.converter.onmessage = async (event) => {
             const message = event.data;
-            if (message.kind === 'progress') {
+            if (message.kind === 'helper') {
+                hand_envelope(current.helper, message);
+            } else if (message.kind === 'progress') {
                 const share = message.size === 0 ? 1 : message.read / message.size;
                 progress.value = share;
                 const now = performance.now();
@@ -190,7 +194,7 @@
         current.converter.onerror = (event) => fail(event.message);
         current.track.onmessage = (event) => on_track_message(current, event.data);
         current.track.onerror = (event) => fail(event.message);
-        current.converter.postMessage({ module: converter, file, sink, north, helper: to_helper.port1 }, [to_helper.port1]);
+        current.converter.postMessage({ module: converter, file, sink, north, helped: true });
     }
 
     // A conversion that cannot go on: its workers are stopped, and it is no
@@ -214,7 +218,9 @@
     function on_track_message(current, message) {
         if (job !== current)
             return;
-        if (message.kind === 'track') {
+        if (message.kind === 'keeper') {
+            hand_envelope(current.keeper, message);
+        } else if (message.kind === 'track') {
             stop_job_converter(current);
             current.summary = message;
             show(current);

@@ -26,7 +26,7 @@
 // page adds the steps from one part to the next, and the distance from the
 // part's first position to each of the profile's samples in it.
 /* exported track_worker */
-function track_worker(geographiclib_geodesic) {
+function track_worker(geographiclib_geodesic, relayed_line) {
     'use strict';
     const plot_budget = 100000;
     // The profile's samples, with the last position: at most 2000.
@@ -299,21 +299,17 @@ function track_worker(geographiclib_geodesic) {
     }
 
     // The positions' Blobs are made by another worker, the keeper
-    // (positions_keeper, below), through the port the page gives this one,
-    // { kind: 'keeper', port }, before the first part: making one copies
-    // its bytes, 6 ms for a part's 3.2 MB in Chromium, while this worker
-    // has the next part to read as the conversion goes on. The workers that
-    // only measure have none.
-    let keeper = null;
+    // (positions_keeper, below), on the line 'keeper' through the page
+    // (relay.js): making one copies its bytes, 6 ms for a part's 3.2 MB in
+    // Chromium, while this worker has the next part to read as the
+    // conversion goes on. The workers that only measure have none.
+    const keeper = relayed_line('keeper');
     const keeping = new Map(); // the promises' resolutions, by their Blob's number
     let kept_count = 0;
-    function take_keeper(port) {
-        keeper = port;
-        keeper.onmessage = (event) => {
-            keeping.get(event.data.id)(event.data);
-            keeping.delete(event.data.id);
-        };
-    }
+    keeper.onmessage = (event) => {
+        keeping.get(event.data.id)(event.data);
+        keeping.delete(event.data.id);
+    };
     // The keeper's answer for the values: { blob, error }.
     function kept_by_keeper(values, length) {
         const id = kept_count++;
@@ -519,14 +515,14 @@ function track_worker(geographiclib_geodesic) {
     }
 
     self.onmessage = async (event) => {
+        if (keeper.took(event))
+            return;
         const message = event.data;
         try {
             if (message.kind === 'part') {
                 keep_part(message.part, message.numbers, message.fix_numbers);
                 // Its buffer goes back to gather a later part's numbers.
                 self.postMessage({ kind: 'spent', buffer: message.numbers.buffer }, [message.numbers.buffer]);
-            } else if (message.kind === 'keeper') {
-                take_keeper(message.port);
             } else if (message.kind === 'end') {
                 // The summary goes at once, the positions once the keeper
                 // has kept their Blobs: the length is measured from them,
@@ -549,21 +545,19 @@ function track_worker(geographiclib_geodesic) {
 }
 
 // The keeper of the track's positions: a worker the page starts beside the
-// track's (as it starts the conversion's helper, see worker.js), given the
-// track's worker's port, { port }. Told there { id, values, length }, it
-// posts { id, blob, error }: the Blob of the first length values, blob
-// null where the browser would not keep it, error where making it failed,
-// why.
+// track's (as it starts the conversion's helper, see worker.js), on the
+// line 'keeper' to it. Told there { id, values, length }, it posts { id,
+// blob, error }: the Blob of the first length values, blob null where the
+// browser would not keep it, error where making it failed, why.
 /* exported positions_keeper */
-function positions_keeper(kept_in_blob) {
+function positions_keeper(kept_in_blob, relayed_line) {
     'use strict';
-    self.onmessage = (event) => {
-        const { port } = event.data;
-        port.onmessage = async (message) => {
-            const { id, values, length } = message.data;
-            const answer = await kept_in_blob([values.subarray(0, length)], 'application/octet-stream').then(
-                (blob) => ({ blob, error: null }), (error) => ({ blob: null, error: String(error && error.message || error) }));
-            port.postMessage({ id, ...answer });
-        };
+    const line = relayed_line('keeper');
+    line.onmessage = async (event) => {
+        const { id, values, length } = event.data;
+        const answer = await kept_in_blob([values.subarray(0, length)], 'application/octet-stream').then(
+            (blob) => ({ blob, error: null }), (error) => ({ blob: null, error: String(error && error.message || error) }));
+        line.postMessage({ id, ...answer }, []);
     };
+    self.onmessage = line.took;
 }

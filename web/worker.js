@@ -64,18 +64,17 @@ function read_slice(file, start, end, read_failure) {
 // worker: Firefox, ESR 153, now and then never returns from a Worker
 // constructor called in a worker.)
 //
-// It talks to the conversion's worker through the port the page gives it,
-// { port }. Told there { kind: 'read', file, from,
-// slice_size, slices_ahead }, and then 'taken' for each slice taken, it
-// posts the slices from the byte from on in order, each as its bytes'
-// buffer or as the error its read gave. Told { kind: 'keep', index, bytes
-// }, it posts { kind: 'kept', index, blob, buffer }: the part's Blob, or
-// null where the browser would not keep it, and its bytes' buffer given
-// back.
+// It talks to the conversion's worker on the line 'helper' through the
+// page (relay.js). Told there { kind: 'read', file, from, slice_size,
+// slices_ahead }, and then 'taken' for each slice taken, it posts the
+// slices from the byte from on in order, each as its bytes' buffer or as
+// the error its read gave. Told { kind: 'keep', index, bytes }, it posts
+// { kind: 'kept', index, blob, buffer }: the part's Blob, or null where
+// the browser would not keep it, and its bytes' buffer given back.
 /* exported conversion_helper */
-function conversion_helper(read_slice, read_failure, kept_in_blob) {
+function conversion_helper(read_slice, read_failure, kept_in_blob, relayed_line) {
     'use strict';
-    let port = null;
+    const line = relayed_line('helper');
     let file = null;
     let slice_size = 0;
     let slices_ahead = 0;
@@ -90,11 +89,11 @@ function conversion_helper(read_slice, read_failure, kept_in_blob) {
             next = end;
             ++asked;
             const read = read_slice(file, start, end, read_failure);
-            posted = posted.then(() => read).then((got) => port.postMessage(got, got.buffer ? [got.buffer] : []));
+            posted = posted.then(() => read).then((got) => line.postMessage(got, got.buffer ? [got.buffer] : []));
         }
     };
 
-    const on_message = async (event) => {
+    line.onmessage = async (event) => {
         const message = event.data;
         if (message === 'taken') {
             ++taken;
@@ -106,17 +105,14 @@ function conversion_helper(read_slice, read_failure, kept_in_blob) {
         } else if (message.kind === 'keep') {
             const blob = await kept_in_blob([message.bytes], 'text/csv');
             const buffer = message.bytes.buffer;
-            port.postMessage({ kind: 'kept', index: message.index, blob, buffer }, [buffer]);
+            line.postMessage({ kind: 'kept', index: message.index, blob, buffer }, [buffer]);
         }
     };
-    self.onmessage = (event) => {
-        ({ port } = event.data);
-        port.onmessage = on_message;
-    };
+    self.onmessage = line.took;
 }
 
 /* exported conversion_worker */
-function conversion_worker(kept_in_blob, read_slice, read_failure) {
+function conversion_worker(kept_in_blob, read_slice, read_failure, relayed_line) {
     'use strict';
     // The file is read 4 MiB at a time, four slices at once, and the report
     // gathered into parts of 8 MiB: Chromium reads a File and fills a Blob
@@ -140,18 +136,23 @@ function conversion_worker(kept_in_blob, read_slice, read_failure) {
     // its writing, before the failure is said: the file is let go at once,
     // as it was, with no swap file of the part written left beside it and
     // nothing holding it.
+    // The line to the helper, where the page gave this conversion one.
+    const helper_line = relayed_line('helper');
+
     self.onmessage = async (event) => {
+        if (helper_line.took(event))
+            return;
         if (event.data.kind === 'spent') {
             spent_numbers.push(event.data.buffer);
             return;
         }
-        const { module, file, sink, format = 'report', north = false, helper = null } = event.data;
+        const { module, file, sink, format = 'report', north = false, helped = false } = event.data;
         let writable = null;
         try {
             const started = performance.now();
             if (sink)
                 writable = await sink.createWritable();
-            await convert(module, file, writable, started, format, north, helper);
+            await convert(module, file, writable, started, format, north, helped);
         } catch (error) {
             if (writable !== null)
                 await writable.abort().catch(() => {}); // the first failure is the one to say
@@ -326,13 +327,13 @@ function conversion_worker(kept_in_blob, read_slice, read_failure) {
     // else into Blobs.
     // The report, or the format's output, goes to writable when there is
     // one (which convert closes), else into Blobs.
-    async function convert(module, file, writable, started, format, north, helper_port) {
+    async function convert(module, file, writable, started, format, north, helped) {
         const exporting = format !== 'report';
         const made = []; // the Blobs of a download
         const reader = new FileReaderSync();
-        // The helper's port, where the module can wait for it (a download
-        // reads without it).
-        const helper = can_wait && !exporting ? helper_port : null;
+        // The line to the helper, where the module can wait for it (a
+        // download reads without one).
+        const helper = can_wait && helped && !exporting ? helper_line : null;
         let instance = null;
         const memory = () => new Uint8Array(instance.exports.memory.buffer);
 
@@ -587,13 +588,13 @@ function conversion_worker(kept_in_blob, read_slice, read_failure) {
             // (the module waited 18 to 28 ms for it from the helper); the
             // helper reads from the second.
             const first = count === 0 ? null : read_slice(file, 0, Math.min(file.size, slice_size), read_failure).then(as_slice);
-            helper.postMessage({ kind: 'read', file, from: slice_size, slice_size, slices_ahead });
+            helper.postMessage({ kind: 'read', file, from: slice_size, slice_size, slices_ahead }, []);
             next_slice = () => {
                 if (taken === count)
                     return null;
                 if (taken++ === 0)
                     return first;
-                helper.postMessage('taken');
+                helper.postMessage('taken', []);
                 return arrived.length > 0 ? arrived.shift() : new Promise((resolve) => { waiting = resolve; });
             };
         } else {
@@ -681,8 +682,6 @@ function conversion_worker(kept_in_blob, read_slice, read_failure) {
             throw new Error('no format ' + format);
         const kept = stored_error === null && await close_part() && await Promise.all(unchecked.map((entry) => entry.checked))
             && stored_error === null;
-        if (helper !== null)
-            helper.close();
         if (writable !== null)
             await writable.close();
 
