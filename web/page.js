@@ -113,7 +113,10 @@
         // The helper's and the keeper's messages are all envelopes of their
         // lines; the conversion's and the track's, where of the kind
         // 'helper' or 'keeper'.
-        current.helper.onmessage = (event) => hand_envelope(current.converter, event.data);
+        current.helper.onmessage = (event) => {
+            if (current.converter !== null)
+                hand_envelope(current.converter, event.data);
+        };
         current.helper.onerror = (event) => fail(event.message);
         current.keeper.onmessage = (event) => hand_envelope(current.track, event.data);
         current.keeper.onerror = (event) => fail(event.message);

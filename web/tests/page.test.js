@@ -310,9 +310,36 @@ test('served by a plain static server, the page works the same and asks nothing 
     }
 });
 
+// Reads of a file's first slice in the page's workers, which the
+// converter's worker makes itself: they fail, as the browser fails them,
+// for a file named unread.txt, and never end for one named held.txt. The
+// reader's change goes before every worker's script.
+function change_first_reads() {
+    const changing = () => {
+        const slice = Blob.prototype.slice;
+        Blob.prototype.slice = function (start, ...rest) {
+            const part = slice.call(this, start, ...rest);
+            if (this instanceof File && start === 0 && this.name === 'unread.txt')
+                part.arrayBuffer = () => Promise.reject(new DOMException('The requested file could not be read', 'NotReadableError'));
+            if (this instanceof File && start === 0 && this.name === 'held.txt')
+                part.arrayBuffer = () => new Promise(() => {});
+            return part;
+        };
+    };
+    const PageBlob = window.Blob;
+    window.Blob = class extends PageBlob {
+        constructor(parts, options) {
+            const script = options && options.type === 'text/javascript';
+            super(script ? ['(' + changing + ')();\n', ...parts] : parts, options);
+        }
+    };
+}
+
+// A conversion held at its first slice is cancelled: the page says so, and
+// converts the next file.
 test('a conversion can be cancelled, and the page goes on', async () => {
-    const file = scratch_file('large.txt', Buffer.from('3351.1234,15112.3456\n'.repeat(4000000)));
-    const page = await open_page(browser, page_url());
+    const file = scratch_file('held.txt', Buffer.from('3351.1234,15112.3456\n'.repeat(1000)));
+    const page = await open_page(browser, page_url(), { init: change_first_reads });
     await page.setInputFiles('#file-input', file);
     await page.waitForSelector('#progress-area:not([hidden])');
     await page.click('#cancel');
@@ -365,28 +392,9 @@ test('a file that changes while it is read: the read error is said, and the rows
 });
 
 // The first slice of the file, which the converter's worker reads itself,
-// cannot be read: said as the browser says it, with no row made. Chromium
-// only: Firefox reads the file in turn, a slice at a time, another way.
-function fail_first_read() {
-    const failing = () => {
-        const slice = Blob.prototype.slice;
-        Blob.prototype.slice = function (start, ...rest) {
-            const part = slice.call(this, start, ...rest);
-            if (this instanceof File && this.name === 'unread.txt' && start === 0)
-                part.arrayBuffer = () => Promise.reject(new DOMException('The requested file could not be read', 'NotReadableError'));
-            return part;
-        };
-    };
-    const PageBlob = window.Blob;
-    window.Blob = class extends PageBlob {
-        constructor(parts, options) {
-            const script = options && options.type === 'text/javascript';
-            super(script ? ['(' + failing + ')();\n', ...parts] : parts, options);
-        }
-    };
-}
+// cannot be read: said as the browser says it, with no row made.
 test('the first slice cannot be read: the browser\'s message, and no row', async () => {
-    const page = await open_page(browser, page_url(), { init: fail_first_read });
+    const page = await open_page(browser, page_url(), { init: change_first_reads });
     const file = scratch_file('unread.txt', Buffer.from('3351.1234,15112.3456\n'.repeat(300000)));
     assert.strictEqual(await convert(page, file), 'Error reading file: The requested file could not be read.');
     assert.strictEqual(await page.textContent('#summary dd'), '0');
