@@ -114,7 +114,7 @@
         // lines; the conversion's and the track's, where of the kind
         // 'helper' or 'keeper'.
         current.helper.onmessage = (event) => {
-            if (current.converter !== null)
+            if (current.converter !== null && current.result === null)
                 hand_envelope(current.converter, event.data);
         };
         current.helper.onerror = (event) => fail(event.message);

@@ -103,7 +103,8 @@ function conversion_helper(read_slice, read_failure, kept_in_blob, relayed_line)
             next = message.from;
             ask();
         } else if (message.kind === 'keep') {
-            const blob = await kept_in_blob([message.bytes], 'text/csv');
+            // A Blob that could not even be made is one not kept.
+            const blob = await kept_in_blob([message.bytes], 'text/csv').catch(() => null);
             const buffer = message.bytes.buffer;
             line.postMessage({ kind: 'kept', index: message.index, blob, buffer }, [buffer]);
         }
@@ -132,12 +133,13 @@ function conversion_worker(kept_in_blob, read_slice, read_failure, relayed_line)
     // costs more, page by page, than the copying into it.
     const spent_numbers = [];
 
+    // The line to the helper, where the page gave this conversion one.
+    const helper_line = relayed_line('helper');
+
     // A conversion that fails after the file to save in was opened aborts
     // its writing, before the failure is said: the file is let go at once,
     // as it was, with no swap file of the part written left beside it and
     // nothing holding it.
-    // The line to the helper, where the page gave this conversion one.
-    const helper_line = relayed_line('helper');
 
     self.onmessage = async (event) => {
         if (helper_line.took(event))
@@ -161,7 +163,7 @@ function conversion_worker(kept_in_blob, read_slice, read_failure, relayed_line)
     };
 
     // The module goes on while at most most_unchecked parts of the report
-    // are still being made into Blobs and checked (see helper), and else
+    // are still being made into Blobs and checked (see conversion_helper), and else
     // waits for the first of them, so that the parts' bytes held stay few.
     const most_unchecked = 4;
 

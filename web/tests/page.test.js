@@ -335,16 +335,19 @@ function change_first_reads() {
     };
 }
 
-// A conversion held at its first slice is cancelled: the page says so, and
-// converts the next file.
+// A conversion held at its first slice is cancelled: the page says so,
+// ends every worker it started for it, and converts the next file.
 test('a conversion can be cancelled, and the page goes on', async () => {
     const file = scratch_file('held.txt', Buffer.from('3351.1234,15112.3456\n'.repeat(1000)));
     const page = await open_page(browser, page_url(), { init: change_first_reads });
+    await page.evaluate(watch_workers);
     await page.setInputFiles('#file-input', file);
     await page.waitForSelector('#progress-area:not([hidden])');
     await page.click('#cancel');
     assert.strictEqual(await page.textContent('#status'), 'Cancelled.');
     assert.ok(await page.isHidden('#progress-area'));
+    assert.deepStrictEqual(await page.evaluate(() => window.workers.map((worker) => worker.ended === true)),
+                           [true, true, true, true]);
     const sample = path.join(root, 'examples', 'input.txt');
     assert.match(await convert(page, sample), /converted: 14 records/);
     await page.close();
