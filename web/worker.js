@@ -30,6 +30,7 @@
 // back while the conversion goes on, a few parts behind it. Or, where the
 // page has a file to save the report in, the parts are written to it and
 // no Blob is kept: the module then waits for each write.
+
 // What a failed read of the file says. Firefox's FileReaderSync fails
 // on a file changed since it was chosen with an exception of its own that
 // has no message, only its internal text, which is no message for a user;
@@ -140,7 +141,6 @@ function conversion_worker(kept_in_blob, read_slice, read_failure, relayed_line)
     // its writing, before the failure is said: the file is let go at once,
     // as it was, with no swap file of the part written left beside it and
     // nothing holding it.
-
     self.onmessage = async (event) => {
         if (helper_line.took(event))
             return;
@@ -163,8 +163,9 @@ function conversion_worker(kept_in_blob, read_slice, read_failure, relayed_line)
     };
 
     // The module goes on while at most most_unchecked parts of the report
-    // are still being made into Blobs and checked (see conversion_helper), and else
-    // waits for the first of them, so that the parts' bytes held stay few.
+    // are still being made into Blobs and checked (see conversion_helper),
+    // and else waits for the first of them, so that the parts' bytes held
+    // stay few.
     const most_unchecked = 4;
 
     // A gzip file is decompressed by the browser's own DecompressionStream,

@@ -817,17 +817,15 @@ test('a conversion or an export that fails lets go of the file it was writing', 
                 return new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
             };
             const sink = await file_with(kind + '.out', 'kept\n');
-            let worker;
+            const worker = start();
             if (kind === 'conversion') {
                 // A module that cannot be run: the conversion fails with the
                 // file open.
-                worker = start();
                 const module = await WebAssembly.compile(new Uint8Array([0, 97, 115, 109, 1, 0, 0, 0]));
                 worker.postMessage({ module, file: new File(['3351.1234,15112.3456\n'], 'input.txt'), sink });
             } else {
                 // A download in a format the converter does not have: it
                 // fails with its file open.
-                worker = start();
                 const text = atob(converter_wasm);
                 const module = await WebAssembly.compile(Uint8Array.from(text, (c) => c.charCodeAt(0)));
                 worker.postMessage({ module, file: new File(['3351.1234,15112.3456\n'], 'input.txt'), sink, format: 'xml' });
