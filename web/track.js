@@ -310,11 +310,32 @@ function track_worker(geographiclib_geodesic, relayed_line) {
         keeping.get(event.data.id)(event.data);
         keeping.delete(event.data.id);
     };
+    // The positions go to the keeper once the conversion is done, up to
+    // most_held bytes of them: their Blobs, made while it ran, took the
+    // browser's process from reading the file and keeping the report, and
+    // the module waited the longer for its slices (the 210 MB track's
+    // results came in 0.65 s against 0.57 s, bench/README.md). A longer
+    // track's go as they come once that many are held, so that memory
+    // stays bounded.
+    const most_held = 96 << 20;
+    let held = []; // { id, values, length }, not yet given to the keeper
+    let held_bytes = 0;
+    let holding = true;
+    function stop_holding() {
+        holding = false;
+        for (const message of held)
+            keeper.postMessage(message, [message.values.buffer]);
+        held = [];
+        held_bytes = 0;
+    }
     // The keeper's answer for the values: { blob, error }.
     function kept_by_keeper(values, length) {
         const id = kept_count++;
         const kept = new Promise((resolve) => keeping.set(id, resolve));
-        keeper.postMessage({ id, values, length }, [values.buffer]);
+        held.push({ id, values, length });
+        held_bytes += values.byteLength;
+        if (!holding || held_bytes > most_held)
+            stop_holding();
         return kept;
     }
 
@@ -529,9 +550,11 @@ function track_worker(geographiclib_geodesic, relayed_line) {
                 // and a view read. A Blob not kept then ends the job, its
                 // results withdrawn.
                 self.postMessage(track_summary());
+                stop_holding();
                 await Promise.all(positions_kept);
                 self.postMessage({ kind: 'positions', positions });
             } else if (message.kind === 'view') {
+                stop_holding(); // a view asked before the end waits for no positions held
                 await Promise.all(positions_kept);
                 const view = positions_in_view(message.box, plot_budget);
                 self.postMessage({ kind: 'view', id: message.id, ...view }, [view.points.buffer]);
