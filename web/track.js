@@ -301,8 +301,9 @@ function track_worker(geographiclib_geodesic, relayed_line) {
     // The positions' Blobs are made by another worker, the keeper
     // (positions_keeper, below), on the line 'keeper' through the page
     // (relay.js): making one copies its bytes, 6 ms for a part's 3.2 MB in
-    // Chromium, while this worker has the next part to read as the
-    // conversion goes on. The workers that only measure have none.
+    // Chromium, while this worker has the next part to read (a long
+    // track's, below) or the summary to make. The workers that only
+    // measure have none.
     const keeper = relayed_line('keeper');
     const keeping = new Map(); // the promises' resolutions, by their Blob's number
     let kept_count = 0;
@@ -310,32 +311,36 @@ function track_worker(geographiclib_geodesic, relayed_line) {
         keeping.get(event.data.id)(event.data);
         keeping.delete(event.data.id);
     };
-    // The positions go to the keeper once the conversion is done, up to
+    // The positions go to the keeper once the conversion is done, at most
     // most_held bytes of them: their Blobs, made while it ran, took the
     // browser's process from reading the file and keeping the report, and
     // the module waited the longer for its slices (the 210 MB track's
-    // results came in 0.65 s against 0.57 s, bench/README.md). A longer
+    // results came in 0.65 s so, 0.57 s held; bench/README.md). A longer
     // track's go as they come once that many are held, so that memory
     // stays bounded.
     const most_held = 96 << 20;
-    let held = []; // { id, values, length }, not yet given to the keeper
+    let not_given = []; // { id, values, length }, held
     let held_bytes = 0;
     let holding = true;
+    const give = (message) => keeper.postMessage(message, [message.values.buffer]);
     function stop_holding() {
         holding = false;
-        for (const message of held)
-            keeper.postMessage(message, [message.values.buffer]);
-        held = [];
+        not_given.forEach(give);
+        not_given = [];
         held_bytes = 0;
     }
     // The keeper's answer for the values: { blob, error }.
     function kept_by_keeper(values, length) {
         const id = kept_count++;
         const kept = new Promise((resolve) => keeping.set(id, resolve));
-        held.push({ id, values, length });
-        held_bytes += values.byteLength;
-        if (!holding || held_bytes > most_held)
+        if (holding && held_bytes + values.byteLength > most_held)
             stop_holding();
+        if (holding) {
+            not_given.push({ id, values, length });
+            held_bytes += values.byteLength;
+        } else {
+            give({ id, values, length });
+        }
         return kept;
     }
 
@@ -554,7 +559,7 @@ function track_worker(geographiclib_geodesic, relayed_line) {
                 await Promise.all(positions_kept);
                 self.postMessage({ kind: 'positions', positions });
             } else if (message.kind === 'view') {
-                stop_holding(); // a view asked before the end waits for no positions held
+                stop_holding(); // else a view asked before the end would wait for ever
                 await Promise.all(positions_kept);
                 const view = positions_in_view(message.box, plot_budget);
                 self.postMessage({ kind: 'view', id: message.id, ...view }, [view.points.buffer]);

@@ -240,6 +240,68 @@ const plot_state = (page) => page.evaluate(() => {
 });
 const near = (a, b, what) => assert.ok(Math.abs(a - b) < 0.05 + 1e-9 * Math.abs(b), what + ': ' + a + ' against ' + b);
 
+// The track's worker gives the keeper its parts' positions, 8 bytes a
+// row, once the conversion is done, holding at most 96 MiB of them: a
+// long track's go as they come once that many are held. Here the worker is
+// started from its text, as the page starts it, and given parts of
+// 400,000 rows (3.2 MB of positions each, 31 of them in 96 MiB); the
+// keeper's answers come from the test, a Blob for each.
+test('the track\'s positions go to the keeper at the end, at most 96 MiB of them held', async () => {
+    const page = await open_page(browser, page_url());
+    const rows = 400000;
+    for (const parts of [10, 40]) {
+        const seen = await page.evaluate(async ([parts, rows]) => {
+            const given = [geographiclib_geodesic, relayed_line];
+            const source = '(' + track_worker.toString() + ')(' + given.map((each) => each.toString()).join(', ') + ')';
+            const worker = new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
+            const waiting = {};
+            const next = (kind) => new Promise((resolve) => { waiting[kind] = resolve; });
+            let given_to_keeper = 0;
+            worker.onmessage = (event) => {
+                const message = event.data;
+                if (message.kind === 'keeper') {
+                    ++given_to_keeper;
+                    worker.postMessage({ kind: 'keeper', message: { id: message.message.id, blob: new Blob([]), error: null }, moved: [] });
+                } else if (waiting[message.kind]) {
+                    waiting[message.kind](message);
+                }
+            };
+            let numbers = new Float64Array(3 * rows);
+            for (let i = 0; i < rows; ++i) {
+                numbers[3 * i] = -33.85 + i * 1e-6;
+                numbers[3 * i + 1] = 151.2;
+            }
+            // A part's numbers come back once it is read, after what it
+            // gave the keeper.
+            let most_held = 0;
+            for (let index = 0; index < parts; ++index) {
+                const spent = next('spent');
+                worker.postMessage({ kind: 'part', part: { index, rows }, numbers, fix_numbers: new Float64Array(0) }, [numbers.buffer]);
+                numbers = new Float64Array((await spent).buffer);
+                most_held = Math.max(most_held, index + 1 - given_to_keeper);
+            }
+            const given_before_end = given_to_keeper;
+            const summary = next('track');
+            const kept = next('positions');
+            worker.postMessage({ kind: 'end' });
+            const track = await summary;
+            const positions = (await kept).positions;
+            worker.terminate();
+            return { given_before_end, most_held, given: given_to_keeper, plotted: track.plotted,
+                     kept: positions.filter((entry) => entry.blob !== null).length };
+        }, [parts, rows]);
+        assert.deepStrictEqual({ plotted: seen.plotted, given: seen.given, kept: seen.kept },
+                               { plotted: parts * rows, given: parts, kept: parts }, parts + ' parts');
+        if (parts === 10) {
+            assert.strictEqual(seen.given_before_end, 0, 'a short track\'s positions wait for the end');
+        } else {
+            assert.ok(seen.most_held <= 31, 'parts held at once: ' + seen.most_held);
+            assert.ok(seen.given_before_end >= parts - 31, 'given before the end: ' + seen.given_before_end);
+        }
+    }
+    await page.close();
+});
+
 test('zoom by wheel about the pointer and by keys, pan, fit; a zoomed view of a long track at full detail', async () => {
     const generator = path.join(root, 'build-bench', 'bench', 'generate_track');
     const bytes = fs.existsSync(generator) ? execFileSync(generator, ['300000'], { maxBuffer: 1 << 30 })
