@@ -5,7 +5,7 @@
 // keeps only about 520 MB of Blobs until it has measured the memory and
 // disk it may use, in its first second or two, and about 2 GiB after. The
 // workers that make Blobs get this function's text, as they get their own
-// (see page.js).
+// (see workers.js).
 /* exported kept_in_blob */
 async function kept_in_blob(parts, type) {
     'use strict';

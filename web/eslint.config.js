@@ -18,6 +18,13 @@ const page_names = {
     positions_keeper: 'readonly',
     relayed_line: 'readonly',
 };
+// What workers.js defines, for the page and the tests.
+const starter_names = {
+    start_conversion: 'readonly',
+    start_helper: 'readonly',
+    start_track: 'readonly',
+    start_keeper: 'readonly',
+};
 // What drawing.js defines, for the scripts that draw, and profile.js.
 const drawing_names = {
     svg: 'readonly',
@@ -39,15 +46,21 @@ module.exports = [
     {
         // The page: plain scripts loaded in order by index.html. worker.js
         // and track.js define the functions that workers run from their
-        // text, blob.js and relay.js ones that those workers are given.
-        files: ['page.js', 'drawing.js', 'profile.js', 'blob.js', 'relay.js', 'worker.js', 'track.js'],
+        // text, blob.js and relay.js ones that those workers are given, and
+        // workers.js starts them.
+        files: ['page.js', 'drawing.js', 'profile.js', 'blob.js', 'relay.js', 'worker.js', 'track.js', 'workers.js'],
         languageOptions: { sourceType: 'script', globals: { ...globals.browser, ...globals.worker } },
     },
     {
         // page.js uses what the scripts before it define, those made by the
         // build (tools/) among them; profile.js what drawing.js does.
         files: ['page.js'],
-        languageOptions: { globals: { ...page_names, ...drawing_names, ...profile_names } },
+        languageOptions: { globals: { ...page_names, ...starter_names, ...drawing_names, ...profile_names } },
+    },
+    {
+        // workers.js starts the workers that worker.js and track.js define.
+        files: ['workers.js'],
+        languageOptions: { globals: { ...page_names } },
     },
     {
         files: ['profile.js'],
@@ -60,6 +73,6 @@ module.exports = [
     {
         // Page code that the tests run inside the browser.
         files: ['tests/**/*.js'],
-        languageOptions: { globals: { ...globals.browser, ...page_names, ...drawing_names, ...profile_names } },
+        languageOptions: { globals: { ...globals.browser, ...page_names, ...starter_names, ...drawing_names, ...profile_names } },
     },
 ];

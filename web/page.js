@@ -47,26 +47,6 @@
         status.textContent = text;
     }
 
-    // A worker running body, a function of the page's scripts, from its
-    // text, called with the functions given, from their text too (each
-    // uses nothing from outside itself): a page opened straight from disk
-    // may start a worker only from a Blob of its script's text, and a
-    // worker shares nothing with the script that started it.
-    function worker_running(body, given) {
-        const source = '(' + body.toString() + ')(' + given.map((each) => each.toString()).join(', ') + ')';
-        const url = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
-        const started = new Worker(url);
-        URL.revokeObjectURL(url);
-        return started;
-    }
-    // Every worker is started here, the helpers of the conversion's and the
-    // track's workers too, which talk to them through the page (relay.js):
-    // Firefox (ESR 153) now and then never returns from a Worker
-    // constructor called in a worker.
-    const start_conversion = () => worker_running(conversion_worker, [kept_in_blob, read_slice, read_failure, relayed_line]);
-    const start_helper = () => worker_running(conversion_helper, [read_slice, read_failure, kept_in_blob, relayed_line]);
-    const start_track = () => worker_running(track_worker, [geographiclib_geodesic, relayed_line]);
-    const start_keeper = () => worker_running(positions_keeper, [kept_in_blob, relayed_line]);
     // An envelope of a line between two workers, handed on (see relay.js).
     const hand_envelope = (to, envelope) => to.postMessage(envelope, envelope.moved);
 

@@ -1,5 +1,5 @@
 // A line between two workers through the page, which starts every worker
-// (see page.js) and hands each envelope of the line, { kind: name,
+// (see workers.js) and hands each envelope of the line, { kind: name,
 // message, moved }, to the other worker as it is, its buffers moved. It
 // serves where a MessagePort between the two would: through ports, Firefox
 // (ESR 153) took some 10 ms to move each 4 MiB slice of the file, and

@@ -3,7 +3,7 @@
 // and a fix's time, altitude and speed; see web/converter.cpp), which come
 // with each of the report's parts, and are then read back from Blobs of
 // the positions that the track's worker makes of them, by workers started
-// from this function's text, as the conversion's is (see page.js). A row
+// from this function's text, as the conversion's is (see workers.js). A row
 // is a position when its latitude is within -90..90 and its longitude
 // within -180..180; only those are plotted, measured and exported.
 //

@@ -1,5 +1,5 @@
 // The conversion, run in a Web Worker so that the page never freezes. The
-// page starts the worker from this function's own text (see page.js), the
+// page starts the worker from this function's own text (see workers.js), the
 // one way a page opened straight from disk may start one, and posts it the
 // compiled converter module and the chosen file.
 //

@@ -795,9 +795,9 @@ test('a file chosen to be saved before the converter is ready is saved there', a
 
 // A file written as the conversion or an export goes is let go when that
 // fails: no swap file stays beside it, nothing holds it, and it keeps what
-// it held. Each worker is started here from its own text, as the page
-// starts it, and left running after its failure, as a track's worker is
-// after a failed export (the page ends a failed conversion's worker).
+// it held. Each worker is started here as the page starts it (workers.js),
+// and left running after its failure, as a track's worker is after a
+// failed export (the page ends a failed conversion's worker).
 test('a conversion or an export that fails lets go of the file it was writing', async () => {
     const server = await browser_helpers.serve_page();
     const page = await open_page(browser, server.url);
@@ -811,13 +811,8 @@ test('a conversion or an export that fails lets go of the file it was writing', 
                 await writable.close();
                 return handle;
             };
-            const start = () => {
-                const given = [kept_in_blob, read_slice, read_failure, relayed_line];
-                const source = '(' + conversion_worker.toString() + ')(' + given.map((each) => each.toString()).join(', ') + ')';
-                return new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
-            };
             const sink = await file_with(kind + '.out', 'kept\n');
-            const worker = start();
+            const worker = start_conversion();
             if (kind === 'conversion') {
                 // A module that cannot be run: the conversion fails with the
                 // file open.

@@ -243,7 +243,7 @@ const near = (a, b, what) => assert.ok(Math.abs(a - b) < 0.05 + 1e-9 * Math.abs(
 // The track's worker gives the keeper its parts' positions, 8 bytes a
 // row, once the conversion is done, holding at most 96 MiB of them: a
 // long track's go as they come once that many are held. Here the worker is
-// started from its text, as the page starts it, and given parts of
+// started as the page starts it (workers.js), and given parts of
 // 400,000 rows (3.2 MB of positions each, 31 of them in 96 MiB); the
 // keeper's answers come from the test, a Blob for each.
 test('the track\'s positions go to the keeper at the end, at most 96 MiB of them held', async () => {
@@ -251,9 +251,7 @@ test('the track\'s positions go to the keeper at the end, at most 96 MiB of them
     const rows = 400000;
     for (const parts of [10, 40]) {
         const seen = await page.evaluate(async ([parts, rows]) => {
-            const given = [geographiclib_geodesic, relayed_line];
-            const source = '(' + track_worker.toString() + ')(' + given.map((each) => each.toString()).join(', ') + ')';
-            const worker = new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
+            const worker = start_track();
             const waiting = {};
             const next = (kind) => new Promise((resolve) => { waiting[kind] = resolve; });
             let given_to_keeper = 0;
