@@ -326,8 +326,6 @@ function conversion_worker(kept_in_blob, read_slice, read_failure, relayed_line)
         }
     }
 
-    // The report goes to writable when there is one (which convert closes),
-    // else into Blobs.
     // The report, or the format's output, goes to writable when there is
     // one (which convert closes), else into Blobs.
     async function convert(module, file, writable, started, format, north, helped) {
