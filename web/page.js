@@ -747,6 +747,11 @@
             // A nested viewport, which clips to the frame at little cost.
             const drawn = svg('svg', { x: left, y: top, width: room.width, height: room.height,
                                        viewBox: left + ' ' + top + ' ' + room.width + ' ' + room.height });
+            // The path's numbers are tenths of a pixel, whole, and the path
+            // scaled down by ten (its stroke is not): 100,000 points took
+            // 20 to 35 ms written by toFixed(1), the most of any step from
+            // the track's summary to the results shown, and 4 to 5 ms so
+            // (bench/README.md).
             let path = '';
             let count = 0;
             let move = true;
@@ -755,11 +760,11 @@
                     move = true;
                     continue;
                 }
-                path += (move ? 'M' : 'L') + screen_x(points[i]).toFixed(1) + ' ' + screen_y(points[i + 1]).toFixed(1);
+                path += (move ? 'M' : 'L') + Math.round(10 * screen_x(points[i])) + ' ' + Math.round(10 * screen_y(points[i + 1]));
                 move = false;
                 ++count;
             }
-            drawn.append(svg('path', { d: path, class: 'track', 'data-points': String(count) }));
+            drawn.append(svg('path', { d: path, transform: 'scale(0.1)', class: 'track', 'data-points': String(count) }));
             const track = current.summary;
             const [start_latitude, start_longitude] = track.start_point;
             const [end_latitude, end_longitude] = track.end_point;

@@ -81,9 +81,10 @@ test('a track across the antimeridian: drawn whole, its box across 180°, the in
     // One line across the frame, from the circle to the square, as the
     // fit draws it: 94% of the frame's width.
     const drawn = await page.evaluate(() => {
-        const track = document.querySelector('#plot path.track').getBBox();
+        const path = document.querySelector('#plot path.track');
+        const track = path.getBBox(); // in the path's own units, which it scales to pixels
         const start = document.querySelector('#plot circle.start');
-        return { width: track.width, frame: document.querySelector('#plot .frame').getBBox().width,
+        return { width: track.width * path.transform.baseVal.consolidate().matrix.a, frame: document.querySelector('#plot .frame').getBBox().width,
                  start: Number(start.getAttribute('cx')), end: Number(document.querySelector('#plot rect.end').getAttribute('x')) + 5,
                  bar: Number(document.querySelector('#plot .scale-bar').dataset.metres) };
     });

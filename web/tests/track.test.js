@@ -165,8 +165,9 @@ test('a square track is square on screen within a pixel, and the scale bar is tr
     const page = await open_page(browser, page_url());
     await convert(page, file);
     const box = await page.$eval('#plot path.track', (track) => {
-        const b = track.getBBox();
-        return { width: b.width, height: b.height };
+        const b = track.getBBox(); // in the path's own units, which it scales to pixels
+        const scale = track.transform.baseVal.consolidate().matrix.a;
+        return { width: b.width * scale, height: b.height * scale };
     });
     assert.ok(box.height > 200, 'drawn large: ' + box.height);
     assert.ok(Math.abs(box.width - box.height) <= 1, JSON.stringify(box));
@@ -390,9 +391,10 @@ test('a zoomed view between two clusters draws the line that crosses it', async 
     // The sample of the whole track, every other position of 120,000, ends
     // at the last one, where the square is.
     const ends = await page.evaluate(() => {
-        const d = document.querySelector('#plot path.track').getAttribute('d');
+        const track = document.querySelector('#plot path.track');
+        const scale = track.transform.baseVal.consolidate().matrix.a;
         const end = document.querySelector('#plot rect.end');
-        return { path: d.match(/L(-?[\d.]+) (-?[\d.]+)$/).slice(1).map(Number),
+        return { path: track.getAttribute('d').match(/L(-?[\d.]+) (-?[\d.]+)$/).slice(1).map((n) => Number(n) * scale),
                  square: [Number(end.getAttribute('x')) + 5, Number(end.getAttribute('y')) + 5] };
     });
     // To the path's tenth of a pixel.
@@ -402,13 +404,13 @@ test('a zoomed view between two clusters draws the line that crosses it', async 
     const [south, north, west, east] = await page.$eval('#plot', (p) => p.dataset.view.split(' ').map(Number));
     assert.ok(west > 11.0005 && east < 11.0995 && south < 48 && north > 48, [south, north, west, east].join(' '));
     const drawn = await page.$eval('#plot path.track', (track) => ({
-        points: Number(track.dataset.points), d: track.getAttribute('d') }));
+        points: Number(track.dataset.points), d: track.getAttribute('d'), scale: track.transform.baseVal.consolidate().matrix.a }));
     const frame = await page.$eval('#plot .frame', (f) => ({ left: Number(f.getAttribute('x')),
                                                               right: Number(f.getAttribute('x')) + Number(f.getAttribute('width')) }));
     // The last position of the first cluster and the first of the second,
     // on either side of the frame.
     assert.strictEqual(drawn.points, 2, drawn.d);
-    const xs = [...drawn.d.matchAll(/[ML](-?[\d.]+) /g)].map((m) => Number(m[1]));
+    const xs = [...drawn.d.matchAll(/[ML](-?[\d.]+) /g)].map((m) => Number(m[1]) * drawn.scale);
     assert.ok(xs[0] < frame.left && xs[1] > frame.right, drawn.d + ' across ' + JSON.stringify(frame));
     await page.close();
 });
