@@ -23,6 +23,11 @@
     let converter = null; // the compiled module
     let waiting = null; // { file, sink } chosen before the module was ready
     let job = null; // the conversion under way or shown
+    // The next conversion's workers, started while the page waits for a
+    // file: a worker runs its first message 12 to 15 ms after it was
+    // started, which the conversion would otherwise wait for
+    // (bench/README.md).
+    let workers_ahead = null;
 
     // The module ships as base64 in converter.wasm.js, which a page opened
     // from disk can load as a script where it could not fetch a .wasm.
@@ -60,6 +65,30 @@
         progress_area.hidden = true;
     }
 
+    const start_workers = () => ({ converter: start_conversion(), helper: start_helper(), track: start_track(), keeper: start_keeper() });
+    // One that fails while it waits is not given the conversion: the set is
+    // let go, and the conversion starts its own.
+    function start_workers_ahead() {
+        if (workers_ahead !== null)
+            return;
+        const workers = start_workers();
+        for (const worker of Object.values(workers)) {
+            worker.onerror = () => {
+                if (workers_ahead !== workers)
+                    return;
+                workers_ahead = null;
+                for (const each of Object.values(workers))
+                    each.terminate();
+            };
+        }
+        workers_ahead = workers;
+    }
+    function take_workers() {
+        const workers = workers_ahead === null ? start_workers() : workers_ahead;
+        workers_ahead = null;
+        return workers;
+    }
+
     // A conversion: the worker that converts and its helper, the worker that
     // keeps the track and the keeper of its positions, and those that
     // measure its length, part by part.
@@ -85,7 +114,7 @@
         progress_area.hidden = false;
         const measurers = [];
         const current = {
-            file, sink, north, converter: start_conversion(), helper: start_helper(), track: start_track(), keeper: start_keeper(), measurers,
+            file, sink, north, ...take_workers(), measurers,
             parts: [], positions: [], lengths: [], measured: 0, result: null, summary: null, exports: {}, exporters: {}, last_spoken: 0,
         };
         job = current;
@@ -150,6 +179,7 @@
                 if (message.too_large !== null || message.broken !== null) {
                     stop_job();
                     show_stopped(message);
+                    start_workers_ahead();
                     return;
                 }
                 // A report written to a file: its parts are read back from
@@ -196,6 +226,7 @@
             text = (text.endsWith('.') ? text : text + '.') + ' Its results are withdrawn: choose the file again to convert it anew.';
         }
         say(text);
+        start_workers_ahead();
     }
 
     function on_track_message(current, message) {
@@ -436,6 +467,7 @@
         }
         // For timing the page from the file chosen (tests/speed.js).
         performance.mark('results shown');
+        start_workers_ahead();
     }
 
     // A line with a warning makes no row (the converter writes a row only
@@ -1035,6 +1067,7 @@
         stop_job();
         job = null;
         say('Cancelled.');
+        start_workers_ahead();
     });
     for (const format of downloads)
         element(format).addEventListener('click', () => export_track(format));
@@ -1047,6 +1080,7 @@
 
     load_converter().then((module) => {
         converter = module;
+        start_workers_ahead();
         if (waiting !== null) {
             const { file, sink } = waiting;
             waiting = null;

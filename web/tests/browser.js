@@ -58,8 +58,9 @@ async function launch(which = engine) {
 // origin (file:// or the test's server) recorded.
 async function open_page(browser, url, options = {}) {
     const page = await browser.newPage({ acceptDownloads: true, viewport: options.viewport || { width: 1280, height: 800 } });
-    if (options.init)
-        await page.addInitScript(options.init, options.init_arg);
+    // One script, or several, run before the page's own.
+    for (const init of [].concat(options.init || []))
+        await page.addInitScript(init, options.init_arg);
     page.foreign_requests = [];
     const origin = new URL(url).origin;
     page.on('request', (request) => {

@@ -339,15 +339,16 @@ function change_first_reads() {
 // ends every worker it started for it, and converts the next file.
 test('a conversion can be cancelled, and the page goes on', async () => {
     const file = scratch_file('held.txt', Buffer.from('3351.1234,15112.3456\n'.repeat(1000)));
-    const page = await open_page(browser, page_url(), { init: change_first_reads });
-    await page.evaluate(watch_workers);
+    const page = await open_page(browser, page_url(), { init: [change_first_reads, watch_workers] });
     await page.setInputFiles('#file-input', file);
     await page.waitForSelector('#progress-area:not([hidden])');
     await page.click('#cancel');
     assert.strictEqual(await page.textContent('#status'), 'Cancelled.');
     assert.ok(await page.isHidden('#progress-area'));
+    // The conversion's four workers, started as the page opened, are ended;
+    // the next conversion's, started then, wait.
     assert.deepStrictEqual(await page.evaluate(() => window.workers.map((worker) => worker.ended === true)),
-                           [true, true, true, true]);
+                           [true, true, true, true, false, false, false, false]);
     const sample = path.join(root, 'examples', 'input.txt');
     assert.match(await convert(page, sample), /converted: 14 records/);
     await page.close();
@@ -731,28 +732,49 @@ test('a worker failing after the results are shown: they are withdrawn, and no d
 
 // The conversion's helper and the keeper of the track's positions, which
 // the page starts beside the conversion's and the track's workers, fail as
-// a worker that runs out of memory does, as soon as they start: the page
-// says so, and shows no results, as for the conversion's own worker.
-function fail_started_worker(failing) {
+// a worker that runs out of memory does, as the conversion starts (the page
+// posts the file to the conversion's worker): the page says so, and shows no
+// results, as for the conversion's own worker. One that fails as it starts,
+// while it waits for a file, is not given the conversion: the conversion
+// goes on with workers started anew.
+function fail_started_worker({ failing, when }) {
     const Started = window.Worker;
-    let started = 0;
+    const started = [];
     window.Worker = function (...args) {
         const worker = new Started(...args);
-        if (started++ === failing)
-            setTimeout(() => worker.dispatchEvent(new ErrorEvent('error', { message: 'out of memory' })), 0);
+        started.push(worker);
+        // Ended, as a worker out of memory is, and said so.
+        const fail = () => {
+            started[failing].terminate();
+            started[failing].dispatchEvent(new ErrorEvent('error', { message: 'out of memory' }));
+        };
+        if (when === 'started' && started.length - 1 === failing)
+            setTimeout(fail, 0);
+        if (when === 'used' && started.length === 1) {
+            const post = worker.postMessage.bind(worker);
+            worker.postMessage = (...message) => {
+                post(...message);
+                worker.postMessage = post;
+                setTimeout(fail, 0);
+            };
+        }
         return worker;
     };
 }
+
 test('the conversion\'s helper or the keeper of its positions failing: the page says so, and shows no results', async () => {
     const file = scratch_file('helped.txt', Buffer.from(browser_helpers.record(-33.85, 151.2).repeat(300000)));
-    // The workers in the order the page starts them: the conversion's, its
-    // helper, the track's, its keeper.
-    for (const [failing, name] of [[1, 'helper'], [3, 'keeper']]) {
-        const page = await open_page(browser, page_url(), { init: fail_started_worker, init_arg: failing });
+    // The workers in the order the page starts them, as it opens: the
+    // conversion's, its helper, the track's, its keeper.
+    for (const [failing, when, status] of [[1, 'used', 'The conversion failed: out of memory'],
+                                           [3, 'used', 'The conversion failed: out of memory'],
+                                           [1, 'started', 'helped.txt converted: 300,000 records.']]) {
+        const name = failing + ' ' + when;
+        const page = await open_page(browser, page_url(), { init: fail_started_worker, init_arg: { failing, when } });
         await page.setInputFiles('#file-input', file);
         await page.waitForFunction(() => /failed|converted/.test(document.getElementById('status').textContent));
-        assert.strictEqual(await page.textContent('#status'), 'The conversion failed: out of memory', name);
-        assert.ok(await page.isHidden('#results'), name);
+        assert.strictEqual(await page.textContent('#status'), status, name);
+        assert.strictEqual(await page.isHidden('#results'), when === 'used', name);
         assert.deepStrictEqual(page.page_errors, []);
         await page.close();
     }
