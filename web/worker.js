@@ -123,6 +123,14 @@ function conversion_worker(kept_in_blob, read_slice, read_failure, relayed_line)
     const slice_size = 1 << 22;
     const slices_ahead = 4;
     const part_size = 1 << 23;
+    // A part closes at 65,536 fixes too. A log's report is short (the
+    // benchmark's receiver log of 194.5 MB has 10 MB in two 8 MiB parts),
+    // and a fix's numbers take the track's worker several times a
+    // record's: the first part came to it near the conversion's end, the
+    // second after it. In parts of fixes, the track's summary comes sooner
+    // after the conversion, and the length too, measured part by part by
+    // more workers at once (bench/README.md).
+    const most_part_fixes = 1 << 16;
     const shown_rows = 1000;
     const progress_every = 100; // milliseconds
     // The module can wait for the browser's decompression where the browser
@@ -496,7 +504,7 @@ function conversion_worker(kept_in_blob, read_slice, read_failure, relayed_line)
                 gathered_rows += chunk_rows;
                 return 1;
             };
-            if (gathered_size + size <= gathered.length)
+            if (gathered_size === 0 || (gathered_size + size <= gathered.length && fixes_numbered < most_part_fixes))
                 return add();
             const closed = close_part();
             if (closed instanceof Promise)

@@ -63,6 +63,13 @@ test('the summary\'s times, and the profiles only where the file has their value
         ['no time.nmea', Array.from({ length: 10 }, (_, i) => gga(null, place(i), 500 + 2 * i)), 10,
          { status: 'no time.nmea converted: 10 fixes.', Start: null },
          { elevation: 'Elevation against distance along the track, 500 to 518 m.', speed: null }],
+        // Long enough for the conversion to hand the track its fixes in
+        // several parts, a record after every tenth fix.
+        ['long.nmea', Array.from({ length: 140000 }, (_, i) => [rmc(3600 + i, place(i), 10), gga(3600 + i, place(i), 500 + i / 100),
+                                                                 ...(i % 10 === 9 ? [record(...place(i)).trim()] : [])]).flat(), 154000,
+         { status: 'long.nmea converted: 140,000 fixes and 14,000 records.', Fixes: '140,000', Records: '14,000',
+           Start: '2027-01-01 01:00:00 UTC', End: '2027-01-02 15:53:19 UTC', Duration: '1 d 14 h 53 min 19 s' },
+         { elevation: 'Elevation against time, 500 to ', speed: 'Speed against time, ' }],
         ['both.nmea', [...Array.from({ length: 5 }, (_, i) => gga(43200 + i, place(i), 500 + i)),
                        ...Array.from({ length: 3 }, (_, i) => record(...place(5 + i)).trim())], 8,
          { status: 'both.nmea converted: 5 fixes and 3 records.', Fixes: '5', Records: '3', Start: '12:00:00 UTC', End: '12:00:04 UTC' },
