@@ -115,7 +115,7 @@
         const measurers = [];
         const current = {
             file, sink, north, ...take_workers(), measurers,
-            parts: [], positions: [], lengths: [], measured: 0, result: null, summary: null, exports: {}, exporters: {}, last_spoken: 0,
+            parts: [], positions: [], lengths: [], measured: 0, result: null, finished: false, summary: null, exports: {}, exporters: {}, last_spoken: 0,
         };
         job = current;
         const fail = (message) => fail_job(current, 'The conversion failed: ' + message);
@@ -172,9 +172,11 @@
                 hand_on(message.part, message.numbers, message.fix_numbers);
             } else if (message.kind === 'kept') {
                 current.parts[message.index].blob = message.blob; // the part's Blob, once the browser kept it
+            } else if (message.kind === 'numbered') {
+                // The track has every part: its summary is made while the
+                // conversion's worker waits for the last parts' Blobs.
+                current.track.postMessage({ kind: 'end' });
             } else if (message.kind === 'done') {
-                current.converter.terminate();
-                current.helper.terminate();
                 current.result = message;
                 if (message.too_large !== null || message.broken !== null) {
                     stop_job();
@@ -199,7 +201,8 @@
                     for (const part of current.parts)
                         part.blob = saved.slice(part.start, part.end);
                 }
-                current.track.postMessage({ kind: 'end' });
+                current.finished = true;
+                show_when_ready(current);
             } else {
                 fail(message.message);
             }
@@ -235,9 +238,8 @@
         if (message.kind === 'keeper') {
             hand_envelope(current.keeper, message);
         } else if (message.kind === 'track') {
-            stop_job_converter(current);
             current.summary = message;
-            show(current);
+            show_when_ready(current);
         } else if (message.kind === 'positions') {
             // Each part's positions, kept: they are measured.
             current.positions = message.positions;
@@ -257,6 +259,25 @@
             else
                 fail_job(current, 'The track could not be read: ' + message.message + '.');
         }
+    }
+
+    // The results, once the conversion has finished (its report kept, or
+    // read back from the file it was written to) and the track's summary
+    // has come, in either order.
+    function show_when_ready(current) {
+        if (!current.finished || current.summary === null)
+            return;
+        show(current);
+        current.track.postMessage({ kind: 'shown' });
+        // The conversion's workers end once the results are drawn: ending
+        // them, the module's memory with them, took Chromium's page 10 ms
+        // (bench/README.md).
+        const { converter: conversion, helper } = current;
+        requestAnimationFrame(() => setTimeout(() => {
+            conversion.terminate();
+            helper.terminate();
+        }, 0));
+        stop_job_converter(current);
     }
 
     function stop_job_converter(current) {

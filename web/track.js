@@ -311,13 +311,14 @@ function track_worker(geographiclib_geodesic, relayed_line) {
         keeping.get(event.data.id)(event.data);
         keeping.delete(event.data.id);
     };
-    // The positions go to the keeper once the conversion is done, at most
-    // most_held bytes of them: their Blobs, made while it ran, took the
-    // browser's process from reading the file and keeping the report, and
-    // the module waited the longer for its slices (the 210 MB track's
-    // results came in 0.65 s so, 0.57 s held; bench/README.md). A longer
-    // track's go as they come once that many are held, so that memory
-    // stays bounded.
+    // The positions go to the keeper once the results are shown, at most
+    // most_held bytes of them: their Blobs, made while the conversion ran,
+    // took the browser's process from reading the file and keeping the
+    // report, and the module waited the longer for its slices (the 210 MB
+    // track's results came in 0.65 s so, 0.57 s held), and made while the
+    // page drew the results, they took it 15 ms longer (bench/README.md).
+    // A longer track's go as they come once that many are held, so that
+    // memory stays bounded.
     const most_held = 96 << 20;
     let not_given = []; // { id, values, length }, held
     let held_bytes = 0;
@@ -550,16 +551,18 @@ function track_worker(geographiclib_geodesic, relayed_line) {
                 // Its buffer goes back to gather a later part's numbers.
                 self.postMessage({ kind: 'spent', buffer: message.numbers.buffer }, [message.numbers.buffer]);
             } else if (message.kind === 'end') {
-                // The summary goes at once, the positions once the keeper
-                // has kept their Blobs: the length is measured from them,
-                // and a view read. A Blob not kept then ends the job, its
-                // results withdrawn.
+                // Every part is in: the summary goes at once.
                 self.postMessage(track_summary());
+            } else if (message.kind === 'shown') {
+                // The page has shown the results: the positions held go to
+                // the keeper, and once it has kept their Blobs, to the page:
+                // the length is measured from them, and a view read. A Blob
+                // not kept then ends the job, its results withdrawn.
                 stop_holding();
                 await Promise.all(positions_kept);
                 self.postMessage({ kind: 'positions', positions });
             } else if (message.kind === 'view') {
-                stop_holding(); // else a view asked before the end would wait for ever
+                stop_holding(); // else a view asked before 'shown' would wait for ever
                 await Promise.all(positions_kept);
                 const view = positions_in_view(message.box, plot_budget);
                 self.postMessage({ kind: 'view', id: message.id, ...view }, [view.points.buffer]);

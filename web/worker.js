@@ -689,8 +689,12 @@ function conversion_worker(kept_in_blob, read_slice, read_failure, relayed_line)
         }
         if (converted === 0)
             throw new Error('no format ' + format);
-        const kept = stored_error === null && await close_part() && await Promise.all(unchecked.map((entry) => entry.checked))
-            && stored_error === null;
+        const closed = stored_error === null && await close_part();
+        // Every part's numbers have gone to the page: the track's summary
+        // can be made while the last parts' Blobs are still being kept.
+        if (!exporting)
+            self.postMessage({ kind: 'numbered' });
+        const kept = closed && await Promise.all(unchecked.map((entry) => entry.checked)) && stored_error === null;
         if (writable !== null)
             await writable.close();
 

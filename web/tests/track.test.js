@@ -242,12 +242,12 @@ const plot_state = (page) => page.evaluate(() => {
 const near = (a, b, what) => assert.ok(Math.abs(a - b) < 0.05 + 1e-9 * Math.abs(b), what + ': ' + a + ' against ' + b);
 
 // The track's worker gives the keeper its parts' positions, 8 bytes a
-// row, once the conversion is done, holding at most 96 MiB of them: a
+// row, once the results are shown, holding at most 96 MiB of them: a
 // long track's go as they come once that many are held. Here the worker is
 // started as the page starts it (workers.js), and given parts of
 // 400,000 rows (3.2 MB of positions each, 31 of them in 96 MiB); the
 // keeper's answers come from the test, a Blob for each.
-test('the track\'s positions go to the keeper at the end, at most 96 MiB of them held', async () => {
+test('the track\'s positions go to the keeper once the results are shown, at most 96 MiB of them held', async () => {
     const page = await open_page(browser, page_url());
     const rows = 400000;
     for (const parts of [10, 40]) {
@@ -279,11 +279,13 @@ test('the track\'s positions go to the keeper at the end, at most 96 MiB of them
                 numbers = new Float64Array((await spent).buffer);
                 most_held = Math.max(most_held, index + 1 - given_to_keeper);
             }
-            const given_before_end = given_to_keeper;
             const summary = next('track');
-            const kept = next('positions');
             worker.postMessage({ kind: 'end' });
             const track = await summary;
+            // The page shows the results, then tells the worker so.
+            const given_before_end = given_to_keeper;
+            const kept = next('positions');
+            worker.postMessage({ kind: 'shown' });
             const positions = (await kept).positions;
             worker.terminate();
             return { given_before_end, most_held, given: given_to_keeper, plotted: track.plotted,
@@ -292,7 +294,7 @@ test('the track\'s positions go to the keeper at the end, at most 96 MiB of them
         assert.deepStrictEqual({ plotted: seen.plotted, given: seen.given, kept: seen.kept },
                                { plotted: parts * rows, given: parts, kept: parts }, parts + ' parts');
         if (parts === 10) {
-            assert.strictEqual(seen.given_before_end, 0, 'a short track\'s positions wait for the end');
+            assert.strictEqual(seen.given_before_end, 0, 'a short track\'s positions wait for the results shown');
         } else {
             assert.ok(seen.most_held <= 31, 'parts held at once: ' + seen.most_held);
             assert.ok(seen.given_before_end >= parts - 31, 'given before the end: ' + seen.given_before_end);
