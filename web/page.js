@@ -24,9 +24,8 @@
     let waiting = null; // { file, sink } chosen before the module was ready
     let job = null; // the conversion under way or shown
     // The next conversion's workers, started while the page waits for a
-    // file: a worker runs its first message 12 to 15 ms after it was
-    // started, which the conversion would otherwise wait for
-    // (bench/README.md).
+    // file: started only once it was chosen, the conversion's ran its first
+    // message 15 to 21 ms after that (bench/README.md).
     let workers_ahead = null;
 
     // The module ships as base64 in converter.wasm.js, which a page opened
@@ -71,7 +70,12 @@
     function start_workers_ahead() {
         if (workers_ahead !== null)
             return;
-        const workers = start_workers();
+        let workers;
+        try {
+            workers = start_workers();
+        } catch {
+            return; // the conversion starts its own, and fails with the reason
+        }
         for (const worker of Object.values(workers)) {
             worker.onerror = () => {
                 if (workers_ahead !== workers)
@@ -133,8 +137,8 @@
             current.parts.push(part);
             current.track.postMessage({ kind: 'part', part, numbers, fix_numbers }, [numbers.buffer, fix_numbers.buffer]);
         };
-        // The length is measured once the conversion is done, so that its
-        // workers never take a core from it: as many as there are cores to
+        // The length is measured once the results are shown, so that its
+        // workers never take a core from the conversion: as many as there are cores to
         // spare, up to 3, each given every n-th part's positions, which the
         // track's worker keeps. Each holds some 50 MiB of its own, mostly
         // the garbage of GeographicLib's results: six took Chromium's
@@ -265,18 +269,23 @@
     // read back from the file it was written to) and the track's summary
     // has come, in either order.
     function show_when_ready(current) {
-        if (!current.finished || current.summary === null)
+        if (job !== current || !current.finished || current.summary === null)
             return;
         show(current);
         current.track.postMessage({ kind: 'shown' });
-        // The conversion's workers end once the results are drawn: ending
+        // The conversion's workers end once the results are drawn (a frame
+        // later; at once in a hidden tab, which draws no frames): ending
         // them, the module's memory with them, took Chromium's page 10 ms
         // (bench/README.md).
         const { converter: conversion, helper } = current;
-        requestAnimationFrame(() => setTimeout(() => {
+        const end = () => {
             conversion.terminate();
             helper.terminate();
-        }, 0));
+        };
+        if (document.hidden)
+            end();
+        else
+            requestAnimationFrame(() => setTimeout(end, 0));
         stop_job_converter(current);
     }
 
@@ -540,7 +549,7 @@
 
     function export_track(format) {
         const current = job;
-        if (current === null || current.summary === null)
+        if (current === null || !current.finished || current.summary === null)
             return;
         const name = download_name(current, format);
         const ready = current.exports[format];
@@ -801,10 +810,10 @@
             const drawn = svg('svg', { x: left, y: top, width: room.width, height: room.height,
                                        viewBox: left + ' ' + top + ' ' + room.width + ' ' + room.height });
             // The path's numbers are tenths of a pixel, whole, and the path
-            // scaled down by ten (its stroke is not): 100,000 points took
-            // 20 to 35 ms written by toFixed(1), the most of any step from
-            // the track's summary to the results shown, and 4 to 5 ms so
-            // (bench/README.md).
+            // scaled down by ten (its stroke is not): in Chromium 100,000
+            // points took 16 to 36 ms written by toFixed(1), the most of any
+            // step from the track's summary to the results shown, and 8 to
+            // 13 ms so (bench/README.md).
             let path = '';
             let count = 0;
             let move = true;

@@ -6,7 +6,8 @@
 // The module is the program's record path (web/converter.cpp). This worker
 // only feeds it the file in slices (decompressed first where the file is
 // gzip, see below) and gathers what it writes: the report, in parts of
-// 8 MiB, the numbers of each row, and the first rows and warnings to show.
+// 8 MiB (or of 65,536 fixes), the numbers of each row, and the first rows
+// and warnings to show.
 // Each part, once kept, goes to the page with its rows' numbers, which the
 // page's track workers (track.js) plot and measure.
 //
@@ -123,13 +124,13 @@ function conversion_worker(kept_in_blob, read_slice, read_failure, relayed_line)
     const slice_size = 1 << 22;
     const slices_ahead = 4;
     const part_size = 1 << 23;
-    // A part closes at 65,536 fixes too. A log's report is short (the
-    // benchmark's receiver log of 194.5 MB has 10 MB in two 8 MiB parts),
-    // and a fix's numbers take the track's worker several times a
-    // record's: the first part came to it near the conversion's end, the
-    // second after it. In parts of fixes, the track's summary comes sooner
-    // after the conversion, and the length too, measured part by part by
-    // more workers at once (bench/README.md).
+    // A part closes too once it holds 65,536 fixes. A log's report is
+    // short (the benchmark's receiver log of 194.5 MB has 10 MB in two
+    // 8 MiB parts), and a fix's numbers take the track's worker several
+    // times a record's: the first part came to it near the conversion's
+    // end, the second after it. In parts of fixes, the track's summary
+    // comes sooner after the conversion, and the length too, measured part
+    // by part by more workers at once (bench/README.md).
     const most_part_fixes = 1 << 16;
     const shown_rows = 1000;
     const progress_every = 100; // milliseconds
@@ -448,15 +449,25 @@ function conversion_worker(kept_in_blob, read_slice, read_failure, relayed_line)
             for (let i = numbers_a_row * gathered_rows + 2; i < numbers_a_row * numbered; i += numbers_a_row)
                 later_fixes += numbers[i] > 0 ? 1 : 0;
             const part_fixes = fixes_numbered - later_fixes;
-            const part_numbers = { rows: numbers.subarray(0, numbers_a_row * gathered_rows),
+            // A part of few rows (a log's, closed at its fixes) takes a copy
+            // of its numbers, and the buffer gathers the next part's: sent
+            // whole, the buffer would come back only once this worker is
+            // free, which without JSPI is not before the conversion's end.
+            const used = numbers_a_row * gathered_rows;
+            const few = used < numbers.length / 4;
+            const part_numbers = { rows: few ? numbers.slice(0, used) : numbers.subarray(0, used),
                                    fixes: fix_numbers.slice(0, numbers_a_fix * part_fixes) };
             fix_numbers.copyWithin(0, numbers_a_fix * part_fixes, numbers_a_fix * fixes_numbered);
             fixes_numbered -= part_fixes;
-            const next_numbers = numbers.subarray(numbers_a_row * gathered_rows, numbers_a_row * numbered);
-            const spent = spent_numbers.length > 0 ? spent_numbers.pop() : null;
-            numbers = spent !== null && spent.byteLength >= 8 * numbers_room ? new Float64Array(spent)
-                : new Float64Array(Math.max(numbers_room, 2 * next_numbers.length));
-            numbers.set(next_numbers);
+            if (few) {
+                numbers.copyWithin(0, used, numbers_a_row * numbered);
+            } else {
+                const next_numbers = numbers.subarray(used, numbers_a_row * numbered);
+                const spent = spent_numbers.length > 0 ? spent_numbers.pop() : null;
+                numbers = spent !== null && spent.byteLength >= 8 * numbers_room ? new Float64Array(spent)
+                    : new Float64Array(Math.max(numbers_room, 2 * next_numbers.length));
+                numbers.set(next_numbers);
+            }
             numbered -= gathered_rows;
             ++part_count;
             part_start += bytes.length;

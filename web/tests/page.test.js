@@ -351,6 +351,15 @@ test('a conversion can be cancelled, and the page goes on', async () => {
                            [true, true, true, true, false, false, false, false]);
     const sample = path.join(root, 'examples', 'input.txt');
     assert.match(await convert(page, sample), /converted: 14 records/);
+    // Once its results are drawn, that conversion's worker and helper end;
+    // its track's worker and keeper stay, for the views and the downloads,
+    // and the next conversion's four wait (the workers that measure the
+    // length come after them).
+    const ended = await page.evaluate(async () => {
+        await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 50)));
+        return window.workers.slice(0, 12).map((worker) => worker.ended === true);
+    });
+    assert.deepStrictEqual(ended, [true, true, true, true, true, true, false, false, false, false, false, false]);
     await page.close();
 });
 
@@ -768,13 +777,17 @@ test('the conversion\'s helper or the keeper of its positions failing: the page 
     // conversion's, its helper, the track's, its keeper.
     for (const [failing, when, status] of [[1, 'used', 'The conversion failed: out of memory'],
                                            [3, 'used', 'The conversion failed: out of memory'],
-                                           [1, 'started', 'helped.txt converted: 300,000 records.']]) {
+                                           [1, 'started', 'helped.txt converted: 300,000 records.'],
+                                           [2, 'started', 'helped.txt converted: 300,000 records.'],
+                                           [3, 'started', 'helped.txt converted: 300,000 records.']]) {
         const name = failing + ' ' + when;
         const page = await open_page(browser, page_url(), { init: fail_started_worker, init_arg: { failing, when } });
         await page.setInputFiles('#file-input', file);
         await page.waitForFunction(() => /failed|converted/.test(document.getElementById('status').textContent));
         assert.strictEqual(await page.textContent('#status'), status, name);
         assert.strictEqual(await page.isHidden('#results'), when === 'used', name);
+        if (when === 'started')
+            await page.waitForSelector('#track-length[data-metres]'); // measured from the keeper's Blobs
         assert.deepStrictEqual(page.page_errors, []);
         await page.close();
     }

@@ -64,7 +64,8 @@ test('the summary\'s times, and the profiles only where the file has their value
          { status: 'no time.nmea converted: 10 fixes.', Start: null },
          { elevation: 'Elevation against distance along the track, 500 to 518 m.', speed: null }],
         // Long enough for the conversion to hand the track its fixes in
-        // several parts, a record after every tenth fix.
+        // several parts (at most 65,536 fixes each), a record after every
+        // tenth fix.
         ['long.nmea', Array.from({ length: 140000 }, (_, i) => [rmc(3600 + i, place(i), 10), gga(3600 + i, place(i), 500 + i / 100),
                                                                  ...(i % 10 === 9 ? [record(...place(i)).trim()] : [])]).flat(), 154000,
          { status: 'long.nmea converted: 140,000 fixes and 14,000 records.', Fixes: '140,000', Records: '14,000',
@@ -75,11 +76,26 @@ test('the summary\'s times, and the profiles only where the file has their value
          { status: 'both.nmea converted: 5 fixes and 3 records.', Fixes: '5', Records: '3', Start: '12:00:00 UTC', End: '12:00:04 UTC' },
          { elevation: 'Elevation against time, 500 to 504 m.', speed: null }],
     ];
-    const page = await open_page(browser, page_url());
+    // The parts the page hands the track's worker, counted.
+    const page = await open_page(browser, page_url(), {
+        init: () => {
+            window.parts_handed = 0;
+            const post = Worker.prototype.postMessage;
+            Worker.prototype.postMessage = function (message, transfer) {
+                if (message && message.kind === 'part')
+                    ++window.parts_handed;
+                return post.call(this, message, transfer);
+            };
+        },
+    });
     for (const [name, lines, rows, facts, profiles] of cases) {
         const file = scratch_file(name, Buffer.from(lines.join('\r\n') + '\r\n'));
         assert.strictEqual(report_rows(run_native(file).stdout).length, rows, name);
+        await page.evaluate(() => { window.parts_handed = 0; });
         const status = await convert(page, file);
+        // At most 65,536 fixes a part.
+        const parts = await page.evaluate(() => window.parts_handed);
+        assert.ok(parts >= Math.ceil(Number((facts.Fixes || '0').replace(/,/g, '')) / 65536), name + ': ' + parts + ' parts');
         await page.waitForSelector('#track-length[data-metres]');
         const shown = await summary_of(page);
         assert.strictEqual(status, facts.status, name);

@@ -282,7 +282,9 @@ test('the track\'s positions go to the keeper once the results are shown, at mos
             const summary = next('track');
             worker.postMessage({ kind: 'end' });
             const track = await summary;
-            // The page shows the results, then tells the worker so.
+            // The page shows the results, then tells the worker so; until
+            // then, nothing more goes to the keeper.
+            await new Promise((resolve) => setTimeout(resolve, 200));
             const given_before_end = given_to_keeper;
             const kept = next('positions');
             worker.postMessage({ kind: 'shown' });
