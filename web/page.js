@@ -54,6 +54,7 @@
     // An envelope of a line between two workers, handed on (see relay.js).
     const hand_envelope = (to, envelope) => to.postMessage(envelope, envelope.moved);
 
+    // The job's workers end, and the next conversion's are started.
     function stop_job() {
         if (job !== null) {
             for (const worker of [job.converter, job.helper, job.track, job.keeper, ...job.measurers, ...Object.values(job.exporters)])
@@ -62,6 +63,7 @@
             job.converter = null;
         }
         progress_area.hidden = true;
+        start_workers_ahead();
     }
 
     const start_workers = () => ({ converter: start_conversion(), helper: start_helper(), track: start_track(), keeper: start_keeper() });
@@ -138,12 +140,13 @@
             current.track.postMessage({ kind: 'part', part, numbers, fix_numbers }, [numbers.buffer, fix_numbers.buffer]);
         };
         // The length is measured once the results are shown, so that its
-        // workers never take a core from the conversion: as many as there are cores to
-        // spare, up to 3, each given every n-th part's positions, which the
-        // track's worker keeps. Each holds some 50 MiB of its own, mostly
-        // the garbage of GeographicLib's results: six took Chromium's
-        // renderer from 576 to 732 MiB on a 1 GB file, for a length shown
-        // 6 s sooner (10.5 s after the file was chosen against 16.3 s).
+        // workers never take a core from the conversion: as many as there
+        // are cores to spare, up to 3, each given every n-th part's
+        // positions, which the track's worker keeps. Each holds some
+        // 50 MiB of its own, mostly the garbage of GeographicLib's results:
+        // six took Chromium's renderer from 576 to 732 MiB on a 1 GB file,
+        // for a length shown 6 s sooner (10.5 s after the file was chosen
+        // against 16.3 s).
         current.measure = () => {
             const track = current.summary;
             const count = Math.max(1, Math.min(3, (navigator.hardwareConcurrency || 2) - 2, current.positions.length));
@@ -185,7 +188,6 @@
                 if (message.too_large !== null || message.broken !== null) {
                     stop_job();
                     show_stopped(message);
-                    start_workers_ahead();
                     return;
                 }
                 // A report written to a file: its parts are read back from
@@ -233,7 +235,6 @@
             text = (text.endsWith('.') ? text : text + '.') + ' Its results are withdrawn: choose the file again to convert it anew.';
         }
         say(text);
-        start_workers_ahead();
     }
 
     function on_track_message(current, message) {
@@ -273,6 +274,7 @@
             return;
         show(current);
         current.track.postMessage({ kind: 'shown' });
+        start_workers_ahead();
         // The conversion's workers end once the results are drawn (a frame
         // later; at once in a hidden tab, which draws no frames): ending
         // them, the module's memory with them, took Chromium's page 10 ms
@@ -497,7 +499,6 @@
         }
         // For timing the page from the file chosen (tests/speed.js).
         performance.mark('results shown');
-        start_workers_ahead();
     }
 
     // A line with a warning makes no row (the converter writes a row only
@@ -1097,7 +1098,6 @@
         stop_job();
         job = null;
         say('Cancelled.');
-        start_workers_ahead();
     });
     for (const format of downloads)
         element(format).addEventListener('click', () => export_track(format));
