@@ -93,11 +93,12 @@ test.after(async () => {
 test('Blobs refused while the browser is young: the page waits, and its report is the program\'s', chromium_only, async () => {
     const page = await helpers.open_page(browser, server.url, { init: limit_worker_blobs, init_arg: [limit, 1500] });
     assert.strictEqual(await helpers.convert(page, file), 'young.txt converted: 2,000,000 records.');
+    // The length is measured from the positions' Blobs, made once the
+    // results are shown.
+    await page.waitForSelector('#track-length[data-metres]', { timeout: 60000 });
     // Both the report's parts and the track's positions met the limit.
     const refused = await page.evaluate(() => window.refused);
     assert.ok(refused['text/csv'] > 0 && refused[positions] > 0, 'refused: ' + JSON.stringify(refused));
-    // The length is measured from the positions' Blobs.
-    await page.waitForSelector('#track-length[data-metres]', { timeout: 60000 });
     const report = await helpers.download_report(page);
     assert.ok(report.bytes.equals(native.stdout), 'the downloaded report differs from the program\'s');
     assert.deepStrictEqual(page.page_errors, []);
