@@ -644,7 +644,13 @@
         // than the report's sixth decimal.
         const closest = 1e8;
         let current = null;
-        let squeeze = 1; // cos(mean latitude)
+        // The parallel the plot's longitudes are true along, and their
+        // squeeze, its cosine: the track's mean latitude, but no nearer a
+        // pole than 0.01° (1.1 km). At a pole itself the cosine is all but
+        // 0, and the longitudes a view spans all but endless: the plot of a
+        // track there had no end of ticks to draw.
+        let parallel = 0;
+        let squeeze = 1;
         let view = null;
         let fitted = null;
         let size = { width: 640, height: 400 }; // height: the frame's, the top's and a row of labels'
@@ -737,7 +743,8 @@
 
         function start(job_now) {
             current = job_now;
-            squeeze = Math.cos(current.summary.mean_latitude * Math.PI / 180);
+            parallel = Math.max(-89.99, Math.min(89.99, current.summary.mean_latitude));
+            squeeze = Math.cos(parallel * Math.PI / 180);
             place = null;
             measure_size();
             set_view(fit());
@@ -747,11 +754,10 @@
         }
 
         // The scale bar: a round number of metres or kilometres, at most a
-        // quarter of the plot's width, measured along the mean latitude's
-        // parallel by GeographicLib.
+        // quarter of the plot's width, measured along the plot's parallel by
+        // GeographicLib.
         function scale_bar() {
-            const latitude = Math.max(-89.9, Math.min(89.9, current.summary.mean_latitude));
-            const metres_a_degree = wgs84.Inverse(latitude, 0, latitude, 0.001, geodesic.Geodesic.DISTANCE).s12 / 0.001;
+            const metres_a_degree = wgs84.Inverse(parallel, 0, parallel, 0.001, geodesic.Geodesic.DISTANCE).s12 / 0.001;
             const metres_a_pixel = metres_a_degree / (view.scale * squeeze);
             const most = metres_a_pixel * frame.room.width / 4;
             const power = Math.pow(10, Math.floor(Math.log10(most)));

@@ -169,6 +169,24 @@ test('a track by the North Pole: no latitude axis runs past 90°, no longitude l
     await page.close();
 });
 
+// A track at a pole itself, where a degree of longitude is no distance:
+// the view still spans a few degrees of longitude, with its ticks, and
+// stops at the pole. (Its plot once asked for endless longitude ticks, and
+// the page stopped there, the results half shown.)
+test('a record at the South Pole: the plot is drawn, three ticks an axis or more', async () => {
+    const file = scratch_file('pole.txt', Buffer.from('9000.0000,00000.0000\n'));
+    const page = await open_page(browser, page_url());
+    await convert(page, file);
+    const [south, north, west, east] = await view_of(page);
+    assert.ok(south === -90 && north > -90 && west < 0 && east > 0 && east - west < 360, [south, north, west, east].join(' '));
+    const labels = await tick_labels(page);
+    for (const axis of ['latitude', 'longitude'])
+        assert.ok(labels.filter((label) => label.axis === axis).length >= 3, axis + ': ' + labels.map((label) => label.text).join(' '));
+    assert.ok(await page.isHidden('#progress-area'));
+    assert.deepStrictEqual(page.page_errors, []);
+    await page.close();
+});
+
 // The sample track zoomed in step by step from the whole track to a scale
 // bar of half a metre: at every step each axis has three labels or more,
 // each at its own tick (its value where the view puts it), all different,
