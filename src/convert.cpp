@@ -432,24 +432,37 @@ void make_point(const row_batch& batch, int row, track_point* point)
     point->date = origin.date;
 }
 
-// A rounded value as the report shows it, as the double nearest its
-// six-decimal text: its millionths, below 2^53 and so exact in a double,
-// divided once, which rounds once.
-double rounded_number(bool minus, std::uint32_t whole, std::uint32_t millionths)
+// A rounded value as the report shows it, in millionths of a degree:
+// whole numbers throughout, so exact, and within 32 bits up to 2146
+// degrees (2,146,999,999 millionths).
+std::int32_t rounded_millionths(bool minus, std::uint32_t whole, std::uint32_t millionths)
 {
-    const double all = static_cast<double>(whole) * 1e6 + millionths;
-    return (minus ? -all : all) / 1e6;
+    if (whole > 2146)
+        return beyond_millionths;
+    const auto all = static_cast<std::int32_t>(whole * 1000000 + millionths);
+    return minus ? -all : all;
 }
 
-// Any value as the report shows it: a rounded one as above, any other's
-// text read back.
-double shown_number(const row_value& value)
+// Any value as the report shows it, in millionths: a rounded one as above,
+// any other's six-decimal text read digit by digit, its point left out.
+std::int32_t shown_millionths(const row_value& value)
 {
     if (value.rounded)
-        return rounded_number(value.minus, value.whole, value.millionths);
+        return rounded_millionths(value.minus, value.whole, value.millionths);
     char text[max_fixed6_length + 1];
-    const std::size_t length = static_cast<std::size_t>(format_row_value(text, value) - text);
-    return text_number(text, length);
+    const char* const end = format_row_value(text, value);
+    const bool minus = text[0] == '-';
+    std::int64_t all = 0;
+    for (const char* digit = text + (minus ? 1 : 0); digit < end; ++digit) {
+        if (*digit == '.')
+            continue;
+        if (*digit < '0' || *digit > '9')
+            return beyond_millionths; // not a number ("inf", "nan")
+        all = 10 * all + (*digit - '0');
+        if (all > 2146999999)
+            return beyond_millionths;
+    }
+    return static_cast<std::int32_t>(minus ? -all : all);
 }
 
 // A value a fix carries, as written, or NaN where it is absent.
@@ -469,8 +482,8 @@ void number_row(const row_batch& batch, int row, row_numbers* numbers)
     if (batch.whole_row[row]) {
         assert(!batch.origins[row].has_values);
         const rounded_row& whole = batch.rows[row];
-        numbers->latitude = rounded_number(whole.minus[0], whole.parts[1], whole.parts[0]);
-        numbers->longitude = rounded_number(whole.minus[1], whole.parts[3], whole.parts[2]);
+        numbers->latitude = rounded_millionths(whole.minus[0], whole.parts[1], whole.parts[0]);
+        numbers->longitude = rounded_millionths(whole.minus[1], whole.parts[3], whole.parts[2]);
         numbers->fix = false;
         numbers->dated = false;
         numbers->time = numbers->altitude = numbers->speed = std::nan("");
@@ -478,8 +491,8 @@ void number_row(const row_batch& batch, int row, row_numbers* numbers)
     }
     row_value latitude, longitude;
     values_of_row(batch, row, &latitude, &longitude);
-    numbers->latitude = shown_number(latitude);
-    numbers->longitude = shown_number(longitude);
+    numbers->latitude = shown_millionths(latitude);
+    numbers->longitude = shown_millionths(longitude);
     const row_origin& origin = batch.origins[row];
     const fix_values* values = origin.has_values ? &batch.carried[row] : nullptr;
     numbers->fix = values != nullptr;

@@ -225,10 +225,22 @@ bool same_number(double got, double expected)
     return (std::isnan(got) && std::isnan(expected)) || std::fabs(got - expected) <= 1e-6 * std::fabs(expected);
 }
 
+// A report value's text (six decimals) in millionths of a degree, read by
+// strtod and scaled: exact to the last digit below 2147 degrees, where a
+// double's error is under 10^-12 of a degree; the library's own number past
+// that.
+std::int32_t millionths_of(const char* text)
+{
+    const double degrees = std::strtod(text, nullptr);
+    if (std::fabs(degrees) >= 2147)
+        return parse_gps_longlat::beyond_millionths;
+    return static_cast<std::int32_t>(std::llround(degrees * 1e6));
+}
+
 // Each row's numbers are the values the CSV writes for it (the table's
 // rows, which the test above holds the CSV to): its time in milliseconds,
 // with its date or since midnight, its altitude and speed, NaN where the
-// cell is empty; and the position as the report's text, read by strtod.
+// cell is empty; and the position as the report's text, in millionths.
 // Every fix of the table is Munich's, north; its only records report their
 // latitude south. The report is the same bytes with the numbers asked for.
 TEST(FixValues, TheRowsNumbersAreTheValuesTheCsvWrites)
@@ -250,11 +262,11 @@ TEST(FixValues, TheRowsNumbersAreTheValuesTheCsvWrites)
             for (std::size_t i = 0; i < csv_rows.size(); ++i) {
                 const std::vector<std::string> cells = cells_of(csv_rows[i].substr(0, csv_rows[i].size() - 1));
                 const parse_gps_longlat::row_numbers& row = heard.rows[i];
-                const double latitude = std::strtod(report_rows[i].c_str(), nullptr);
-                const double longitude = std::strtod(report_rows[i].c_str() + report_rows[i].find(", ") + 2, nullptr);
-                EXPECT_EQ(row.latitude, latitude) << "row " << i;
-                EXPECT_EQ(row.longitude, longitude) << "row " << i;
-                EXPECT_EQ(row.fix, latitude > 0) << "row " << i;
+                const char* const latitude = report_rows[i].c_str();
+                const char* const longitude = latitude + report_rows[i].find(", ") + 2;
+                EXPECT_EQ(row.latitude, millionths_of(latitude)) << "row " << i;
+                EXPECT_EQ(row.longitude, millionths_of(longitude)) << "row " << i;
+                EXPECT_EQ(row.fix, row.latitude > 0) << "row " << i;
                 EXPECT_EQ(row.dated, cells[0].find('T') != std::string::npos) << "row " << i;
                 EXPECT_TRUE(same_number(row.time, csv_milliseconds(cells[0]))) << "row " << i << ": " << row.time;
                 EXPECT_TRUE(same_number(row.altitude, cell_number(cells[3]))) << "row " << i << ": " << row.altitude;
@@ -272,15 +284,16 @@ TEST(FixValues, TheRowsNumbersAreTheValuesTheCsvWrites)
     }
 }
 
-// A position's numbers are the report's text, whatever path made it: a
-// record's southern zero is -0.0, as the report's -0.000000 is; a field
-// with an exponent, one with 60 minutes or more, and a row off the Earth
-// come by the general path, a known shape's records whole.
+// A position's numbers are the report's text in millionths, whatever path
+// made it: a record's southern zero, the report's -0.000000, is 0; a field
+// with an exponent, one with 60 minutes or more, and rows off the Earth
+// come by the general path, a known shape's records whole; values past
+// 2146 degrees are the library's number for them, on either path.
 TEST(FixValues, APositionsNumbersAreTheReportsText)
 {
     std::string input =
         "0000.0000,00000.0000\n3.35112e3,15112.3456\n3375.0000,15112.3456\n"
-        "9999.9999,99999.9999\n-3351.1234-15112.345\n"
+        "9999.9999,99999.9999\n-3351.1234-15112.345\n214700.0000,214659.9999\n3.35112e6,1e300\n-214659.9999,-214700.0000\n"
         + sentence("GPGGA,123519,0000.0000,S,00000.0000,W,1,08,0.9,545.4,M,46.9,M,,");
     for (int i = 0; i < 300; ++i)
         input += "3351.1234,15112.3456\n4807.0380,01131.0000\n";
@@ -290,13 +303,14 @@ TEST(FixValues, APositionsNumbersAreTheReportsText)
         ASSERT_EQ(heard.rows.size(), rows.size());
         EXPECT_EQ(rows[0], "-0.000000, 0.000000\n");
         EXPECT_EQ(rows[3], "-100.666665, 1000.666665\n");
+        EXPECT_EQ(rows[5], "-2147.000000, 2146.999998\n");
+        EXPECT_EQ(heard.rows[0].latitude, 0);
+        EXPECT_EQ(heard.rows[5].latitude, parse_gps_longlat::beyond_millionths);
+        EXPECT_EQ(heard.rows[5].longitude, 2146999998);
+        EXPECT_EQ(heard.rows[6].latitude, parse_gps_longlat::beyond_millionths);
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            const double latitude = std::strtod(rows[i].c_str(), nullptr);
-            const double longitude = std::strtod(rows[i].c_str() + rows[i].find(", ") + 2, nullptr);
-            EXPECT_EQ(heard.rows[i].latitude, latitude) << rows[i];
-            EXPECT_EQ(std::signbit(heard.rows[i].latitude), rows[i][0] == '-') << rows[i];
-            EXPECT_EQ(heard.rows[i].longitude, longitude) << rows[i];
-            EXPECT_EQ(std::signbit(heard.rows[i].longitude), rows[i][rows[i].find(", ") + 2] == '-') << rows[i];
+            EXPECT_EQ(heard.rows[i].latitude, millionths_of(rows[i].c_str())) << rows[i];
+            EXPECT_EQ(heard.rows[i].longitude, millionths_of(rows[i].c_str() + rows[i].find(", ") + 2)) << rows[i];
         }
     }
 }

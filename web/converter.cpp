@@ -61,10 +61,11 @@ __attribute__((import_module("env"), import_name("write_report"))) int write_rep
 // the warnings the page shows (all of them until shown_warnings are done).
 __attribute__((import_module("env"), import_name("write_warnings"))) int write_warnings(const char* data, int size,
                                                                                         int shown);
-// Take the numbers of the next rows, numbers_a_row doubles each, and of
-// the fixes among them, numbers_a_fix each (see number_rows).
+// Take the numbers of the next rows, numbers_a_row 32-bit integers each,
+// and of the fixes among them, numbers_a_fix doubles each (see
+// number_rows).
 __attribute__((import_module("env"), import_name("write_numbers"))) void
-write_numbers(const double* numbers, int rows, const double* fix_numbers, int fixes);
+write_numbers(const std::int32_t* numbers, int rows, const double* fix_numbers, int fixes);
 }
 
 namespace {
@@ -76,10 +77,11 @@ constexpr std::uint64_t shown_warnings = 1000;
 constexpr int most_kinds = 16;
 constexpr std::size_t longest_kind = 63;
 
-// A row's numbers for the worker: latitude, longitude and what the row is,
-// 0 for a record's, 1 for a fix's, 2 for a fix's whose time has its date;
-// and for a fix, apart, its time, altitude and speed (NaN where absent).
-// Records, most rows of a large file, so take 24 bytes each, not 48.
+// A row's numbers for the worker: latitude and longitude in millionths of
+// a degree (see row_numbers) and what the row is, 0 for a record's, 1 for a
+// fix's, 2 for a fix's whose time has its date; and for a fix, apart, its
+// time, altitude and speed (NaN where absent). Records, most rows of a
+// large file, so take 12 bytes each, not 48.
 constexpr int numbers_a_row = 3;
 constexpr int numbers_a_fix = 3;
 // Rows whose numbers wait for the next chunk of the report: more than a
@@ -128,7 +130,7 @@ struct conversion {
     std::uint64_t rows_told; // rows the listener has heard of
     int numbered;            // rows whose numbers wait in numbers
     int fixes_numbered;      // the fixes among them, in fix_numbers
-    double numbers[numbered_rows * numbers_a_row];
+    std::int32_t numbers[numbered_rows * numbers_a_row];
     double fix_numbers[numbered_rows * numbers_a_fix];
 };
 
@@ -148,7 +150,7 @@ void number_rows(void* context, const row_numbers* rows, int count)
         hand_on_numbers(state);
     for (int i = 0; i < count; ++i) {
         const row_numbers& row = rows[i];
-        double* out = state->numbers + numbers_a_row * state->numbered++;
+        std::int32_t* out = state->numbers + numbers_a_row * state->numbered++;
         out[0] = row.latitude;
         out[1] = row.longitude;
         out[2] = row.fix ? (row.dated ? 2 : 1) : 0;

@@ -32,10 +32,11 @@ function track_worker(geographiclib_geodesic, relayed_line) {
     // The profile's samples, with the last position: at most 2000.
     const profile_budget = 1998;
     const block_rows = 4096;
-    // A row's numbers, as the conversion's worker hands them on: latitude,
-    // longitude, and 0 for a record's row, 1 for a fix's, 2 for a fix's
-    // whose time has its date; and apart, for each fix, its time, altitude
-    // and speed.
+    // A row's numbers, as the conversion's worker hands them on: latitude
+    // and longitude in millionths of a degree (the report's six decimals,
+    // whole), and 0 for a record's row, 1 for a fix's, 2 for a fix's whose
+    // time has its date; and apart, for each fix, its time, altitude and
+    // speed.
     const numbers_a_row = 3;
     const numbers_a_fix = 3;
     const reader = new FileReaderSync();
@@ -216,7 +217,7 @@ function track_worker(geographiclib_geodesic, relayed_line) {
         let part_altitude = false;
         let part_speed = false;
         for (let i = 0; i < numbers.length; i += numbers_a_row) {
-            const latitude = numbers[i], longitude = numbers[i + 1], kind = numbers[i + 2];
+            const latitude_millionths = numbers[i], longitude_millionths = numbers[i + 1], kind = numbers[i + 2];
             let time = NaN, altitude = NaN, speed = NaN;
             if (kind > 0) {
                 time = fix_numbers[fix];
@@ -224,10 +225,14 @@ function track_worker(geographiclib_geodesic, relayed_line) {
                 speed = fix_numbers[fix + 2];
                 fix += numbers_a_fix;
             }
-            if (!(latitude >= -90 && latitude <= 90 && longitude >= -180 && longitude <= 180)) {
+            if (!(latitude_millionths >= -90e6 && latitude_millionths <= 90e6
+                  && longitude_millionths >= -180e6 && longitude_millionths <= 180e6)) {
                 ++outside;
                 continue;
             }
+            // The doubles nearest the report's values: two whole numbers
+            // that doubles hold exactly, divided once, which rounds once.
+            const latitude = latitude_millionths / 1e6, longitude = longitude_millionths / 1e6;
             if (count % block_rows === 0) {
                 if (open_block !== null) {
                     widen(open_block.box, latitude, longitude);
@@ -239,10 +244,8 @@ function track_worker(geographiclib_geodesic, relayed_line) {
                                box: [Infinity, -Infinity, Infinity, -Infinity], counted: [Infinity, -Infinity] };
                 blocks.push(open_block);
             }
-            // The millionths of the report's six decimals, which give back
-            // the same doubles when divided.
-            kept[2 * count] = Math.round(latitude * 1e6);
-            kept[2 * count + 1] = Math.round(longitude * 1e6);
+            kept[2 * count] = latitude_millionths;
+            kept[2 * count + 1] = longitude_millionths;
             ++count;
             ++open_block.positions;
             widen(open_block.box, latitude, longitude);
@@ -275,7 +278,7 @@ function track_worker(geographiclib_geodesic, relayed_line) {
         has_altitude = has_altitude || part_altitude;
         has_speed = has_speed || part_speed;
         if (last_row >= 0) {
-            last = [numbers[last_row], numbers[last_row + 1]];
+            last = [numbers[last_row] / 1e6, numbers[last_row + 1] / 1e6];
             const [time, altitude, speed] = last_fix >= 0 ? fix_numbers.subarray(last_fix, last_fix + numbers_a_fix) : [NaN, NaN, NaN];
             profiled(last_profiled, 0, ...last, numbers[last_row + 2], time, altitude, speed);
         }

@@ -362,16 +362,16 @@ function conversion_worker(kept_in_blob, read_slice, read_failure, relayed_line)
         let part_first_row = 0;
         let part_count = 0;
         let stored_error = null; // the bytes of the report kept before the browser could keep no more
-        // The rows' numbers not yet sent with their part, numbers_a_row each,
-        // and those of the fixes among them, numbers_a_fix each (see
-        // web/converter.cpp). Each part's rows' numbers are gathered in a
+        // The rows' numbers not yet sent with their part, numbers_a_row
+        // 32-bit integers each, and those of the fixes among them,
+        // numbers_a_fix doubles each (see web/converter.cpp). Each part's rows' numbers are gathered in a
         // buffer of their own, which goes with the part as it is: room for
         // the most rows a part holds (of at least 19 bytes each), and for
         // the rows of the chunk that begins the next part.
         const numbers_a_row = 3;
         const numbers_a_fix = 3;
         const numbers_room = numbers_a_row * (Math.ceil(part_size / 19) + (1 << 13));
-        let numbers = new Float64Array(numbers_room);
+        let numbers = new Int32Array(numbers_room);
         let numbered = 0;
         let fix_numbers = new Float64Array(numbers_a_fix * (1 << 13));
         let fixes_numbered = 0;
@@ -464,8 +464,8 @@ function conversion_worker(kept_in_blob, read_slice, read_failure, relayed_line)
             } else {
                 const next_numbers = numbers.subarray(used, numbers_a_row * numbered);
                 const spent = spent_numbers.length > 0 ? spent_numbers.pop() : null;
-                numbers = spent !== null && spent.byteLength >= 8 * numbers_room ? new Float64Array(spent)
-                    : new Float64Array(Math.max(numbers_room, 2 * next_numbers.length));
+                numbers = spent !== null && spent.byteLength >= 4 * numbers_room ? new Int32Array(spent)
+                    : new Int32Array(Math.max(numbers_room, 2 * next_numbers.length));
                 numbers.set(next_numbers);
             }
             numbered -= gathered_rows;
@@ -648,11 +648,11 @@ function conversion_worker(kept_in_blob, read_slice, read_failure, relayed_line)
                     // Into the buffer, grown where it has no room for them.
                     const append = (buffer, used, from, size) => {
                         if (used + size > buffer.length) {
-                            const grown = new Float64Array(Math.max(2 * buffer.length, used + size));
+                            const grown = new buffer.constructor(Math.max(2 * buffer.length, used + size));
                             grown.set(buffer.subarray(0, used));
                             buffer = grown;
                         }
-                        buffer.set(new Float64Array(instance.exports.memory.buffer, from, size), used);
+                        buffer.set(new buffer.constructor(instance.exports.memory.buffer, from, size), used);
                         return buffer;
                     };
                     numbers = append(numbers, numbers_a_row * numbered, pointer, numbers_a_row * count);

@@ -51,14 +51,18 @@ struct byte_sink {
 };
 
 // A row's numbers, for a caller that plots or measures the rows without
-// reading their text back. The latitude and longitude are the doubles
-// nearest the six-decimal values the report shows (-0.0 for its
-// "-0.000000"). A fix's time, altitude and speed are those the CSV writes;
-// NaN where the fix has none, and for a record's row, which has none of
-// them.
+// reading their text back. The latitude and longitude are the six-decimal
+// values the report shows, in millionths of a degree (0 for its
+// "-0.000000"): whole numbers, so exact, and a 32-bit one holds any value
+// of a position, or beyond_millionths for a value beyond +-2146 degrees,
+// which no position has. A fix's time, altitude and speed are those the
+// CSV writes; NaN where the fix has none, and for a record's row, which has
+// none of them.
+constexpr std::int32_t beyond_millionths = INT32_MIN;
+
 struct row_numbers {
-    double latitude;
-    double longitude;
+    std::int32_t latitude;
+    std::int32_t longitude;
     bool fix;   // a row of sentences; else of a fixed-column record
     bool dated; // the time has its date
     // Milliseconds since 1970-01-01T00:00:00Z where dated, else since the

@@ -43,7 +43,8 @@ async function convert_in_page([module_url, runs]) {
         let instance = null;
         let read = 0;
         let report = new Uint8Array(0);
-        let numbers = new Float64Array(0);
+        let numbers = new Int32Array(0);
+        let fix_numbers = new Float64Array(0);
         const memory = () => new Uint8Array(instance.exports.memory.buffer);
         const env = {
             read_input(pointer, room) {
@@ -64,10 +65,12 @@ async function convert_in_page([module_url, runs]) {
             },
             write_warnings: () => 1,
             write_numbers(pointer, count, fix_pointer, fixes) {
-                if (numbers.length < 3 * (count + fixes))
-                    numbers = new Float64Array(3 * (count + fixes));
-                numbers.set(new Float64Array(instance.exports.memory.buffer, pointer, 3 * count));
-                numbers.set(new Float64Array(instance.exports.memory.buffer, fix_pointer, 3 * fixes), 3 * count);
+                if (numbers.length < 3 * count)
+                    numbers = new Int32Array(3 * count);
+                if (fix_numbers.length < 3 * fixes)
+                    fix_numbers = new Float64Array(3 * fixes);
+                numbers.set(new Int32Array(instance.exports.memory.buffer, pointer, 3 * count));
+                fix_numbers.set(new Float64Array(instance.exports.memory.buffer, fix_pointer, 3 * fixes));
             },
             emscripten_notify_memory_growth() {},
         };

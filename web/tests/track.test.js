@@ -109,7 +109,9 @@ test('GPX and GeoJSON downloads: ogrinfo reads the plotted rows, xmllint finds t
 });
 
 // The track's worker takes each part's rows' numbers as the converter
-// gives them, three a row, and three for each fix among them. Numbers that
+// gives them, three whole numbers a row (its latitude and longitude in
+// millionths of a degree, and its kind), and three for each fix among
+// them. Numbers that
 // are not those of the part's rows end the reading with a message that
 // names the part: never a wait for ever, nor a position made of them.
 // Positions at the edges of the Earth's ranges are plotted, and one past
@@ -121,7 +123,7 @@ test('numbers not those of the part\'s rows: the track is said to be unreadable,
             const post = Worker.prototype.postMessage;
             Worker.prototype.postMessage = function (message, transfer) {
                 if (message && message.kind === 'part' && Array.isArray(window.numbers_instead)) {
-                    const numbers = Float64Array.from(window.numbers_instead);
+                    const numbers = Int32Array.from(window.numbers_instead);
                     return post.call(this, { ...message, numbers }, [numbers.buffer]);
                 }
                 return post.call(this, message, transfer);
@@ -129,10 +131,13 @@ test('numbers not those of the part\'s rows: the track is said to be unreadable,
         },
     });
     const file = scratch_file('two.txt', Buffer.from(record(-33.852057, 151.20576) + record(48.1173, 11.516667)));
-    const row = (latitude, longitude, kind = 0) => [latitude, longitude, kind];
+    const row = (latitude, longitude, kind = 0) => [Math.round(latitude * 1e6), Math.round(longitude * 1e6), kind];
     const cases = [
         // The numbers, and what the page says.
         [row(-33.852057, 151.20576), 'The track could not be read: part 1 of the report came with 3 numbers for its 2 rows.'],
+        // The converter's number for a value beyond any position's (each
+        // case's status differs from the one before it).
+        [[-(2 ** 31), 0, 0, ...row(48.1173, 11.516667)], 'two.txt converted: 2 records, of which 1 left out of the track.'],
         [[...row(-33.852057, 151.20576), ...row(48.1173, 11.516667), 0], 'The track could not be read: part 1 of the report came with 7 numbers for its 2 rows.'],
         // A fix among the rows, whose time, altitude and speed are not there.
         [[...row(-33.852057, 151.20576, 1), ...row(48.1173, 11.516667)], 'The track could not be read: part 1 of the report came with 0 numbers for its 1 fix.'],
@@ -265,10 +270,10 @@ test('the track\'s positions go to the keeper once the results are shown, at mos
                     waiting[message.kind](message);
                 }
             };
-            let numbers = new Float64Array(3 * rows);
+            let numbers = new Int32Array(3 * rows);
             for (let i = 0; i < rows; ++i) {
-                numbers[3 * i] = -33.85 + i * 1e-6;
-                numbers[3 * i + 1] = 151.2;
+                numbers[3 * i] = -33850000 + i;
+                numbers[3 * i + 1] = 151200000;
             }
             // A part's numbers come back once it is read, after what it
             // gave the keeper.
@@ -276,7 +281,7 @@ test('the track\'s positions go to the keeper once the results are shown, at mos
             for (let index = 0; index < parts; ++index) {
                 const spent = next('spent');
                 worker.postMessage({ kind: 'part', part: { index, rows }, numbers, fix_numbers: new Float64Array(0) }, [numbers.buffer]);
-                numbers = new Float64Array((await spent).buffer);
+                numbers = new Int32Array((await spent).buffer);
                 most_held = Math.max(most_held, index + 1 - given_to_keeper);
             }
             const summary = next('track');
