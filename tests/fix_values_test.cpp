@@ -287,13 +287,15 @@ TEST(FixValues, TheRowsNumbersAreTheValuesTheCsvWrites)
 // A position's numbers are the report's text in millionths, whatever path
 // made it: a record's southern zero, the report's -0.000000, is 0; a field
 // with an exponent, one with 60 minutes or more, and rows off the Earth
-// come by the general path, a known shape's records whole; values past
-// 2146 degrees are the library's number for them, on either path.
+// come by the general path, a known shape's records whole; values of 2147
+// degrees or more are the library's number for them, on either path, and
+// 2146.999999 its millionths.
 TEST(FixValues, APositionsNumbersAreTheReportsText)
 {
     std::string input =
         "0000.0000,00000.0000\n3.35112e3,15112.3456\n3375.0000,15112.3456\n"
         "9999.9999,99999.9999\n-3351.1234-15112.345\n214700.0000,214659.9999\n3.35112e6,1e300\n-214659.9999,-214700.0000\n"
+        "-214659.99994,00000.0000\n"
         + sentence("GPGGA,123519,0000.0000,S,00000.0000,W,1,08,0.9,545.4,M,46.9,M,,");
     for (int i = 0; i < 300; ++i)
         input += "3351.1234,15112.3456\n4807.0380,01131.0000\n";
@@ -308,6 +310,8 @@ TEST(FixValues, APositionsNumbersAreTheReportsText)
         EXPECT_EQ(heard.rows[5].latitude, parse_gps_longlat::beyond_millionths);
         EXPECT_EQ(heard.rows[5].longitude, 2146999998);
         EXPECT_EQ(heard.rows[6].latitude, parse_gps_longlat::beyond_millionths);
+        EXPECT_EQ(rows[8], "2146.999999, 0.000000\n");
+        EXPECT_EQ(heard.rows[8].latitude, 2146999999);
         for (std::size_t i = 0; i < rows.size(); ++i) {
             EXPECT_EQ(heard.rows[i].latitude, millionths_of(rows[i].c_str())) << rows[i];
             EXPECT_EQ(heard.rows[i].longitude, millionths_of(rows[i].c_str() + rows[i].find(", ") + 2)) << rows[i];

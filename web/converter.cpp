@@ -81,7 +81,7 @@ constexpr std::size_t longest_kind = 63;
 // a degree (see row_numbers) and what the row is, 0 for a record's, 1 for a
 // fix's, 2 for a fix's whose time has its date; and for a fix, apart, its
 // time, altitude and speed (NaN where absent). Records, most rows of a
-// large file, so take 12 bytes each, not 48.
+// large file, so take 12 bytes each.
 constexpr int numbers_a_row = 3;
 constexpr int numbers_a_fix = 3;
 // Rows whose numbers wait for the next chunk of the report: more than a

@@ -364,10 +364,11 @@ function conversion_worker(kept_in_blob, read_slice, read_failure, relayed_line)
         let stored_error = null; // the bytes of the report kept before the browser could keep no more
         // The rows' numbers not yet sent with their part, numbers_a_row
         // 32-bit integers each, and those of the fixes among them,
-        // numbers_a_fix doubles each (see web/converter.cpp). Each part's rows' numbers are gathered in a
-        // buffer of their own, which goes with the part as it is: room for
-        // the most rows a part holds (of at least 19 bytes each), and for
-        // the rows of the chunk that begins the next part.
+        // numbers_a_fix doubles each (see web/converter.cpp). Each part's
+        // rows' numbers are gathered in a buffer of their own, which goes
+        // with the part as it is: room for the most rows a part holds (of
+        // at least 19 bytes each), and for the rows of the chunk that
+        // begins the next part.
         const numbers_a_row = 3;
         const numbers_a_fix = 3;
         const numbers_room = numbers_a_row * (Math.ceil(part_size / 19) + (1 << 13));

@@ -50,16 +50,16 @@ struct byte_sink {
     void* context;
 };
 
+// The millionths of a row's value of 2147 degrees or more, either way,
+// which no position has and 32 bits do not hold.
+constexpr std::int32_t beyond_millionths = INT32_MIN;
+
 // A row's numbers, for a caller that plots or measures the rows without
 // reading their text back. The latitude and longitude are the six-decimal
 // values the report shows, in millionths of a degree (0 for its
-// "-0.000000"): whole numbers, so exact, and a 32-bit one holds any value
-// of a position, or beyond_millionths for a value beyond +-2146 degrees,
-// which no position has. A fix's time, altitude and speed are those the
-// CSV writes; NaN where the fix has none, and for a record's row, which has
-// none of them.
-constexpr std::int32_t beyond_millionths = INT32_MIN;
-
+// "-0.000000"): whole numbers, so exact, or beyond_millionths. A fix's
+// time, altitude and speed are those the CSV writes; NaN where the fix has
+// none, and for a record's row, which has none of them.
 struct row_numbers {
     std::int32_t latitude;
     std::int32_t longitude;

@@ -7,10 +7,11 @@
 //
 // in web/, after the release and wasm builds. The module is the page's
 // (its converter.wasm.js), and with --before also that of a page built
-// from an earlier commit (its build-wasm/web folder, copied); the two take
-// turns, five rounds of N conversions each (5 by default, at least 2), each
-// in a browser of its own, the one that goes first changing from round to
-// round. Each conversion writes the report and the rows' and fixes'
+// from an earlier commit (its build-wasm/web folder, copied: one that hands
+// on the rows' numbers as this one does, three 32-bit integers a row, or
+// its copying is timed wrong); the two take turns, five rounds of N
+// conversions each (5 by default, at least 2), each in a browser of its
+// own, the one that goes first changing from round to round. Each conversion writes the report and the rows' and fixes'
 // numbers, each chunk or batch copied out of the module's memory (over the
 // last one, where the page keeps them all: only the copying is the
 // module's time). Prints the medians of each round's first conversion and

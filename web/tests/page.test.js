@@ -99,33 +99,36 @@ test('300,000 records of mixed shapes: the same report and warnings as the progr
 });
 
 // A line with a warning makes no row: the report, the first rows, the plot
-// and the summary hold the same records, and the note says so. A row
-// outside the Earth's ranges is the one left out of the track.
+// and the summary hold the same records, and the note says so. Rows
+// outside the Earth's ranges are the ones left out of the track, among
+// them one whose millionths would wrap round in 32 bits to a latitude
+// near 0.
 test('a small file: its warnings as the program gives them, and a line with a warning makes no row', async () => {
-    const bytes = Buffer.from('3351.1234,15112.3456\nY\n\n4807.0380,01131.0000\n9999.9999,99999.9999\n-2938.8404 09613.247\n', 'latin1');
+    const bytes = Buffer.from('3351.1234,15112.3456\nY\n\n4807.0380,01131.0000\n9999.9999,99999.9999\n429500.0000,01131.0000\n-2938.8404 09613.247\n', 'latin1');
     const file = scratch_file('track.nmea', bytes);
     const native = run_native(file);
     const page = await open_page(browser, page_url());
-    assert.strictEqual(await convert(page, file), 'track.nmea converted: 4 records, of which 1 left out of the track.');
+    assert.strictEqual(await convert(page, file), 'track.nmea converted: 5 records, of which 2 left out of the track.');
     assert.strictEqual(await page.textContent('#warnings'), 'track.nmea:2: not a record: no number in the latitude field');
     assert.strictEqual(native.stderr, 'input.txt:2: not a record: no number in the latitude field\n');
     assert.strictEqual(await page.textContent('#warnings-note'), 'A line with a warning makes no row, so the report, the plot, '
-                       + 'the length and the GPX and GeoJSON downloads all come from the same rows, but for 1 row outside '
+                       + 'the length and the GPX and GeoJSON downloads all come from the same rows, but for 2 rows outside '
                        + 'the Earth\'s ranges, which only the report has.');
     const facts = Object.fromEntries(await page.$$eval('#summary dt', (terms) => terms.map((dt) => [dt.textContent, dt.nextElementSibling.textContent])));
-    assert.strictEqual(facts['Records'], '4');
+    assert.strictEqual(facts['Records'], '5');
     assert.strictEqual(facts['Plotted'], '3 positions');
-    assert.strictEqual(facts['Left out'], '1 row outside latitudes -90..90 or longitudes -180..180');
+    assert.strictEqual(facts['Left out'], '2 rows outside latitudes -90..90 or longitudes -180..180');
     assert.strictEqual(facts['Warnings'], '1 not a record: no number in the latitude field');
     assert.strictEqual(await page.getAttribute('#plot path.track', 'data-points'), '3');
     const rows = report_rows(native.stdout);
-    assert.deepStrictEqual(rows, [[-33.852057, 151.20576], [-48.1173, 11.516667], [-100.666665, 1000.666665], [29.64734, 96.220783]]);
+    assert.deepStrictEqual(rows, [[-33.852057, 151.20576], [-48.1173, 11.516667], [-100.666665, 1000.666665], [-4295, 11.516667], [29.64734, 96.220783]]);
     assert.ok((await download_report(page)).bytes.equals(native.stdout), 'the downloaded report differs from the program\'s');
     assert.strictEqual(facts['First'], '33.852057° S, 151.205760° E');
     assert.strictEqual(facts['Last'], '29.647340° N, 96.220783° E');
     const cells = await page.locator('#rows tbody tr').evaluateAll((trs) => trs.map((tr) => [...tr.cells].map((td) => td.textContent)));
     assert.deepStrictEqual(cells.map((row) => row.join(' ')), ['1 -33.852057 151.205760', '2 -48.117300 11.516667',
-                                                               '3 -100.666665 1000.666665', '4 29.647340 96.220783']);
+                                                               '3 -100.666665 1000.666665', '4 -4295.000000 11.516667',
+                                                               '5 29.647340 96.220783']);
     await page.close();
 });
 

@@ -182,6 +182,8 @@ test('a record at the South Pole: the plot is drawn, three ticks an axis or more
     const labels = await tick_labels(page);
     for (const axis of ['latitude', 'longitude'])
         assert.ok(labels.filter((label) => label.axis === axis).length >= 3, axis + ': ' + labels.map((label) => label.text).join(' '));
+    const bar = await page.$eval('#plot .scale-bar', (group) => [group.dataset.metres, Number(group.dataset.pixels)]);
+    assert.ok(/^[125]0*$/.test(bar[0]) && bar[1] > 0 && bar[1] < 1000, bar.join(' '));
     assert.ok(await page.isHidden('#progress-area'));
     assert.deepStrictEqual(page.page_errors, []);
     await page.close();

@@ -111,9 +111,9 @@ test('GPX and GeoJSON downloads: ogrinfo reads the plotted rows, xmllint finds t
 // The track's worker takes each part's rows' numbers as the converter
 // gives them, three whole numbers a row (its latitude and longitude in
 // millionths of a degree, and its kind), and three for each fix among
-// them. Numbers that
-// are not those of the part's rows end the reading with a message that
-// names the part: never a wait for ever, nor a position made of them.
+// them. Numbers that are not those of the part's rows end the reading with
+// a message that names the part: never a wait for ever, nor a position
+// made of them.
 // Positions at the edges of the Earth's ranges are plotted, and one past
 // them is left out. Here the rows' numbers handed to the track's worker are
 // replaced.
