@@ -432,12 +432,16 @@ void make_point(const row_batch& batch, int row, track_point* point)
     point->date = origin.date;
 }
 
+// The most millionths a row's value has below 2147 degrees, either way;
+// any more are beyond_millionths.
+constexpr std::int32_t most_millionths = 2146999999;
+
 // A rounded value as the report shows it, in millionths of a degree:
-// whole numbers throughout, so exact, and within 32 bits up to 2146
-// degrees (2,146,999,999 millionths).
+// whole numbers throughout, so exact, and within 32 bits up to
+// most_millionths.
 std::int32_t rounded_millionths(bool minus, std::uint32_t whole, std::uint32_t millionths)
 {
-    if (whole > 2146)
+    if (whole > most_millionths / 1000000)
         return beyond_millionths;
     const auto all = static_cast<std::int32_t>(whole * 1000000 + millionths);
     return minus ? -all : all;
@@ -459,7 +463,7 @@ std::int32_t shown_millionths(const row_value& value)
         if (*digit < '0' || *digit > '9')
             return beyond_millionths; // not a number ("inf", "nan")
         all = 10 * all + (*digit - '0');
-        if (all > 2146999999)
+        if (all > most_millionths)
             return beyond_millionths;
     }
     return static_cast<std::int32_t>(minus ? -all : all);
