@@ -630,11 +630,11 @@
 
     // The plot: an equirectangular view, longitudes scaled by the cosine of
     // the mean latitude (no nearer a pole than 0.01°) so that a metre east
-    // and a metre north are the same length on screen. The view is its centre (x, y in scaled degrees) and
-    // its scale (pixels a degree of latitude). Its longitudes are the
-    // track's unwrapped ones (track.js), so that a track across the
-    // antimeridian is drawn whole; the labels give them as the Earth counts
-    // them.
+    // and a metre north are the same length on screen. The view is its
+    // centre (x, y in scaled degrees) and its scale (pixels a degree of
+    // latitude). Its longitudes are the track's unwrapped ones (track.js),
+    // so that a track across the antimeridian is drawn whole; the labels
+    // give them as the Earth counts them.
     const plot = (function () {
         const area = element('plot');
         const top = 30, right = 12, flat_bottom = 44;
