@@ -55,6 +55,8 @@ struct fields_in_vectors {
 };
 #endif
 
+} // namespace
+
 // What a run remembers from line to line, and how it reads.
 struct run_state {
 #if HAVE_VECTOR_PATH
@@ -73,6 +75,8 @@ struct run_state {
     bool with_values;   // the format writes what a fix carries beside its position
     bool with_speed_and_course;
 };
+
+namespace {
 
 // A number of a sentence or of a line of two numbers, by the integer path
 // where it is usual, else read by strtod from a copy that ends with it;
@@ -533,6 +537,12 @@ bool has_tracks(output_format format)
 void write_one_warning(converter* c, const char* input_name, std::size_t name_length, std::uint64_t line_number,
                        warning what)
 {
+    const continuation* continues = c->chosen.continues;
+    if (continues != nullptr && !c->lines_before_known) {
+        c->lines_before = continues->lines_before(continues->context);
+        c->lines_before_known = true;
+    }
+    line_number += c->lines_before;
     const warning_text text = text_of(what);
     write_warning(&c->warnings, input_name, name_length, line_number, text);
     const listener* told = c->chosen.told;
@@ -624,11 +634,13 @@ void convert_all(converter* c, const char* input_name)
     const std::size_t name_length = std::strlen(input_name);
     row_batch batch;
     bool more = true;
+    c->running = &state;
     while (more && !c->report.failed) {
         more = read_batch<Fields>(&c->reader, &state, &batch);
         convert_unrounded(&batch);
         write_batch(batch, c, input_name, name_length);
     }
+    c->running = nullptr;
 }
 
 // The whole loop in one function for each reader of fields, so that the
@@ -670,6 +682,9 @@ converter* parse_gps_longlat::create_converter(byte_sink report, byte_sink warni
     start_output(&c->warnings, warnings);
     start_output(&c->report, report, &c->warnings);
     c->chosen = chosen;
+    c->running = nullptr;
+    c->lines_before = 0;
+    c->lines_before_known = false;
     start_track_writer(&c->track, chosen.format);
     return c;
 }
@@ -722,8 +737,14 @@ namespace {
 // One pass over the input, from its first byte.
 input_result read_through(converter* c, byte_source input, const char* input_name)
 {
-    start_decoding(&c->decoding, c->gzip, input);
-    start_reading(&c->reader, decoded_source(&c->decoding));
+    // A continuation's bytes are plain text, as its file's first bytes
+    // said.
+    if (c->chosen.continues != nullptr) {
+        start_reading(&c->reader, input, true);
+    } else {
+        start_decoding(&c->decoding, c->gzip, input);
+        start_reading(&c->reader, decoded_source(&c->decoding));
+    }
     const unsigned saved_precision = use_extended_precision();
 #if HAVE_VECTOR_PATH
     if (!c->chosen.portable_code_only && processor_has_vectors())
@@ -734,7 +755,8 @@ input_result read_through(converter* c, byte_source input, const char* input_nam
     convert_all_in_words(c, input_name);
 #endif
     restore_precision(saved_precision);
-    const char* const failure = c->reader.failed ? decoding_failure(c->decoding) : nullptr;
+    const char* const failure =
+        c->reader.failed && c->chosen.continues == nullptr ? decoding_failure(c->decoding) : nullptr;
     return {c->reader.failed, c->reader.read_errno, failure, c->reader.line_count};
 }
 
@@ -765,6 +787,34 @@ input_result parse_gps_longlat::convert_input(converter* c, byte_source input, c
     if (twice && !read.read_failed && !c->report.failed && c->track.points < c->track.survey.points)
         read = {true, EIO, "the input changed between its two readings", read.lines};
     return read;
+}
+
+between_lines parse_gps_longlat::state_between_lines(const converter* c, std::uint64_t* lines)
+{
+    *lines = c->reader.line_count;
+    const run_state* state = c->running;
+    if (state == nullptr)
+        return between_lines::holds_a_line_or_run;
+    // The decoding decides on the first bytes, and holds them until then.
+    bool plain = true;
+    if (c->chosen.continues == nullptr) {
+        const decompressing_source& bytes = c->decoding.decompressing;
+        const utf16_source& text = c->decoding.utf16;
+        using bytes_form = decompressing_source::form;
+        using text_form = utf16_source::form;
+        if ((bytes.kind != bytes_form::undecided && bytes.kind != bytes_form::plain)
+            || (text.kind != text_form::undecided && text.kind != text_form::utf8))
+            return between_lines::holds_for_good;
+        plain = bytes.kind == bytes_form::plain && bytes.start_handed == bytes.start_length
+            && text.kind == text_form::utf8 && text.position == text.filled;
+    }
+    if (state->checksums_seen || state->date.known || state->date_waits)
+        return between_lines::holds_for_good;
+    const line_reader& reader = c->reader;
+    const bool whole_lines = reader.carried_length == 0 && reader.position == reader.filled && reader.line_count > 0;
+    if (!plain || !whole_lines || state->run.open || state->untimed.last)
+        return between_lines::holds_a_line_or_run;
+    return between_lines::rests;
 }
 
 bool parse_gps_longlat::flush_warnings(converter* c)

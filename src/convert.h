@@ -9,6 +9,9 @@
 #include "parse_gps_longlat/parse_gps_longlat.h"
 #include "row_batch.h"
 
+// What a conversion remembers from line to line (convert.cpp).
+struct run_state;
+
 struct parse_gps_longlat::converter {
     input_decoding decoding;
     gzip_stage* gzip;
@@ -20,4 +23,8 @@ struct parse_gps_longlat::converter {
     track_writer track;
     track_point points[batch_size];                     // a batch's rows, for the formats beside the report
     parse_gps_longlat::row_numbers numbers[batch_size]; // a batch's rows, for a listener that wants them
+    const run_state* running;                           // while an input is converted, what it remembers
+    // A continuation's lines before its own, once its first warning asked.
+    std::uint64_t lines_before;
+    bool lines_before_known;
 };

@@ -123,6 +123,21 @@ struct track_spool {
     void* context;
 };
 
+// An input that continues a file from a line within it, converted apart
+// from the lines before it (the web page converts a large file's two
+// halves at once). Its bytes are taken as they are, with no gzip, UTF-16
+// or byte-order mark looked for at its start: the file's first bytes
+// decided that, and state_between_lines says where a file may be cut. Its
+// warnings name its lines counted after the file's earlier ones, which
+// lines_before gives when the first warning is written, and may wait
+// until they are known. For the report and the CSV, whose rows follow one
+// another: begin_report is not called for it, as the file's first part
+// has the header.
+struct continuation {
+    std::uint64_t (*lines_before)(void* context);
+    void* context;
+};
+
 struct options {
     output_format format = output_format::report;
     // Fixed-column records carry no hemisphere: their latitudes are
@@ -137,6 +152,8 @@ struct options {
     // records read by their known shape. The same bytes come out; for tests
     // and measurements that compare the two.
     bool portable_code_only = false;
+    // Where not null, the input continues a file (see continuation).
+    const continuation* continues = nullptr;
 };
 
 struct converter;
@@ -162,7 +179,7 @@ struct input_result {
     // gzip data", or "compressed with zstd, which this program does not
     // read; decompress it first"; else null, and read_errno says.
     const char* failure;
-    std::uint64_t lines; // lines of the input, counted from 1
+    std::uint64_t lines; // lines of the input, counted from 1; a continuation's own
 };
 
 // Reads the whole input and writes its rows and warnings, the warnings
@@ -176,6 +193,20 @@ struct input_result {
 // and the track is written empty. Stops early when the report (or the
 // spool) cannot be written.
 input_result convert_input(converter* c, byte_source input, const char* input_name);
+
+// What a converter holds of the input so far, asked while it waits for the
+// input's next bytes (from the byte_source's read):
+// - rests: nothing that the rest of the input needs. The bytes so far were
+//   read as plain text and end with a whole line, and no rule that looks
+//   back has anything open. The rest of the file, converted apart as a
+//   continuation, then gives what this conversion would have made of it.
+// - holds_a_line_or_run: a line begun, or a run of sentences or an untimed
+//   fix that the next lines may join; it may rest later.
+// - holds_for_good: the input is not plain text, or a checksum or a date
+//   was seen, which the rules keep to the input's end.
+// *lines is how many lines have been read.
+enum class between_lines { rests, holds_a_line_or_run, holds_for_good };
+between_lines state_between_lines(const converter* c, std::uint64_t* lines);
 
 // Hands on the warnings gathered so far, as before a message that must
 // follow them. False once a write of the warnings has failed.

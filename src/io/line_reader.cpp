@@ -17,7 +17,7 @@ std::size_t min_size(std::size_t a, std::size_t b)
 
 // Makes the line of the given length (without its newline) at text,
 // whose last byte is last: without a carriage return there, and without a
-// byte-order mark when it is the input's first line.
+// byte-order mark when it is the file's first line.
 void make_line(line_reader* reader, const char* text, std::size_t held, std::uint64_t length, char last, bool ended,
                bool in_block, input_line* line)
 {
@@ -27,7 +27,7 @@ void make_line(line_reader* reader, const char* text, std::size_t held, std::uin
     }
     held = min_size(held, longest_line_head);
     line->number = ++reader->line_count;
-    if (line->number == 1 && held >= byte_order_mark_length
+    if (line->number == 1 && !reader->continues && held >= byte_order_mark_length
         && std::memcmp(text, byte_order_mark, byte_order_mark_length) == 0) {
         text += byte_order_mark_length;
         held -= byte_order_mark_length;
@@ -80,9 +80,10 @@ void refill(line_reader* reader)
 
 } // namespace
 
-void start_reading(line_reader* reader, byte_source source)
+void start_reading(line_reader* reader, byte_source source, bool continues)
 {
     reader->source = source;
+    reader->continues = continues;
     reader->position = 0;
     reader->filled = 0;
     reader->carried_length = 0;

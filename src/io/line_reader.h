@@ -56,17 +56,20 @@ struct line_reader {
     std::uint64_t carried_length; // the whole line so far, not only its head
     char carried_last;            // the line's last byte so far
     std::uint64_t line_count;
+    bool continues; // the input continues a file: its first line is no file's first
     bool at_end;
     bool failed;
     int read_errno; // errno of the failed read
 };
 
-void start_reading(line_reader* reader, byte_source source);
+// continues: the input continues a file from a line within it, so its
+// first line keeps a byte-order mark as any later line does.
+void start_reading(line_reader* reader, byte_source source, bool continues = false);
 
 // The next line of the input, or false at its end or at a read error
 // (reader->failed). A last line without a newline is a line; after a read
 // error the unfinished line is dropped. A UTF-8 byte-order mark at the very
-// start of the input is no part of the first line.
+// start of the input (of a file's first bytes) is no part of the first line.
 bool next_line(line_reader* reader, input_line* line);
 
 // For a caller that reads whole lines itself (the known-shape cache): the
