@@ -7,9 +7,9 @@
 // hands to the worker for the track: the page's other workers plot and
 // measure those, and read no row's text.
 //
-// The worker gives the module its imports (read_input, write_report,
-// write_warnings, write_numbers), calls convert, and reads the summary
-// through the summary_ functions.
+// The worker gives the module its imports (read_input, lines_before,
+// write_report, write_warnings, write_numbers), calls convert, and reads
+// the summary through the summary_ functions.
 //
 // What the two streams promise, which this file relies on and checks:
 // - the report is handed on in chunks of whole rows: the header, then rows,
@@ -47,8 +47,14 @@ using namespace parse_gps_longlat;
 
 extern "C" {
 // Fills buffer with up to capacity bytes of the file: how many, 0 at its
-// end, -1 when the file cannot be read.
-__attribute__((import_module("env"), import_name("read_input"))) int read_input(char* buffer, int capacity);
+// end, -1 when the file cannot be read. held says what the converter holds
+// of the lines before (0 rests, 1 holds a line or a run, 2 holds for good;
+// see state_between_lines), lines how many it has read: where it rests,
+// the rest of the file may be converted apart, as a continuation.
+__attribute__((import_module("env"), import_name("read_input"))) int read_input(char* buffer, int capacity, int held,
+                                                                                double lines);
+// For a continuation, once it first warns: the lines of the file before it.
+__attribute__((import_module("env"), import_name("lines_before"))) double lines_before();
 // Starts the file again from its first byte, for a format that reads it
 // twice: 1, or 0 where it cannot.
 __attribute__((import_module("env"), import_name("rewind_input"))) int rewind_input();
@@ -163,12 +169,19 @@ void number_rows(void* context, const row_numbers* rows, int count)
     }
 }
 
-std::ptrdiff_t read_slice(void* /* context */, char* buffer, std::size_t capacity)
+std::ptrdiff_t read_slice(void* context, char* buffer, std::size_t capacity)
 {
-    const int count = read_input(buffer, static_cast<int>(capacity));
+    std::uint64_t lines = 0;
+    const between_lines held = state_between_lines(static_cast<conversion*>(context)->c, &lines);
+    const int count = read_input(buffer, static_cast<int>(capacity), static_cast<int>(held), static_cast<double>(lines));
     if (count < 0)
         errno = EIO;
     return count;
+}
+
+std::uint64_t lines_before_continuation(void* /* context */)
+{
+    return static_cast<std::uint64_t>(lines_before());
 }
 
 bool rewind_slices(void* /* context */)
@@ -313,6 +326,11 @@ __attribute__((export_name("summary_warnings"))) double summary_warnings(const c
 {
     return static_cast<double>(s->warnings);
 }
+// The most warnings the page shows in full.
+__attribute__((export_name("most_shown_warnings"))) double most_shown_warnings()
+{
+    return static_cast<double>(shown_warnings);
+}
 // The warnings the page shows in full, the first of them.
 __attribute__((export_name("summary_shown_warnings"))) double summary_shown_warnings(const conversion_summary* s)
 {
@@ -371,14 +389,19 @@ __attribute__((export_name("summary_other_kinds"))) double summary_other_kinds(c
 // file of that name with --format format_name (and --north where
 // records_north), and tells how in summary: rows counts the report's rows,
 // or another format's points. False for a format the program does not
-// have.
+// have. Where continuing, the bytes are the rest of a file from a line
+// within it, whose report has its header already: read as a continuation
+// (see lines_before), with no header, and lines counts its own lines.
 __attribute__((export_name("convert"))) int convert(const char* input_name, conversion_summary* summary,
-                                                    const char* format_name, int records_north)
+                                                    const char* format_name, int records_north, int continuing)
 {
     options chosen;
     if (!format_named(format_name, &chosen.format))
         return 0;
     chosen.records_north = records_north != 0;
+    const continuation continues = {lines_before_continuation, nullptr};
+    if (continuing != 0)
+        chosen.continues = &continues;
     *summary = conversion_summary();
     auto state = std::make_unique<conversion>();
     state->summary = summary;
@@ -386,7 +409,7 @@ __attribute__((export_name("convert"))) int convert(const char* input_name, conv
     state->warnings_handed = 0;
     state->warnings_end = 0;
     state->shown_end = UINT64_MAX;
-    state->header_seen = false;
+    state->header_seen = continuing != 0;
     state->rows_told = 0;
     state->numbered = 0;
     state->fixes_numbered = 0;
@@ -397,8 +420,9 @@ __attribute__((export_name("convert"))) int convert(const char* input_name, conv
     chosen.told = &told;
     const byte_sink output = {report ? write_report_text : write_document_text, state.get()};
     state->c = create_converter(output, {write_warning_text, state.get()}, chosen);
-    begin_report(state->c);
-    const input_result read = convert_input(state->c, {read_slice, nullptr, rewind_slices}, input_name);
+    if (continuing == 0)
+        begin_report(state->c);
+    const input_result read = convert_input(state->c, {read_slice, state.get(), rewind_slices}, input_name);
     finish_report(state->c);
     hand_on_numbers(state.get());
     destroy_converter(state->c);

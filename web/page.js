@@ -1,6 +1,6 @@
-// The page: takes the chosen file, has a worker convert it (worker.js) and
-// others keep and measure the track from the rows' numbers (track.js), and
-// shows the result: a summary, the track as a plot to zoom and pan, where
+// The page: takes the chosen file, has a worker convert it (worker.js; a
+// large file two, a half each) and others keep and measure the track from
+// the rows' numbers (track.js), and shows the result: a summary, the track as a plot to zoom and pan, where
 // on Earth it lies, the warnings, the first rows, and the downloads, each
 // the program's own output for the same file and options, made by the
 // converter run again. Plain script, no modules: a page opened straight
@@ -19,6 +19,17 @@
     // The report can be written to a file as it is made where the browser
     // lets a page save to a file and a module wait for it.
     const can_save = typeof window.showSaveFilePicker === 'function' && typeof WebAssembly.Suspending === 'function';
+    // A file of halves_from bytes or more is converted in two halves at
+    // once, where the browser lets a module wait (worker.js): the second by
+    // a conversion, a helper and a track worker of its own (bench/README.md
+    // has what it gains). The second half's track worker holds its
+    // positions, 8 bytes each, until the first half has ended, and gives up
+    // past 96 MiB of them (track.js): so a file of more than halves_up_to
+    // bytes, whose half would hold more records of the usual 21 bytes than
+    // that, is converted in one worker.
+    const can_halve = typeof WebAssembly.Suspending === 'function' && typeof WebAssembly.promising === 'function';
+    const halves_from = 1 << 24;
+    const halves_up_to = 384 << 20;
 
     let converter = null; // the compiled module
     let waiting = null; // { file, sink } chosen before the module was ready
@@ -57,7 +68,8 @@
     // The job's workers end, and the next conversion's are started.
     function stop_job() {
         if (job !== null) {
-            for (const worker of [job.converter, job.helper, job.track, job.keeper, ...job.measurers, ...Object.values(job.exporters)])
+            for (const worker of [job.converter, job.helper, job.track, job.keeper, job.second, job.second_helper, job.second_track,
+                                  ...job.measurers, ...Object.values(job.exporters)])
                 if (worker !== null)
                     worker.terminate();
             job.converter = null;
@@ -66,7 +78,9 @@
         start_workers_ahead();
     }
 
-    const start_workers = () => ({ converter: start_conversion(), helper: start_helper(), track: start_track(), keeper: start_keeper() });
+    const start_workers = () => ({ converter: start_conversion(), helper: start_helper(), track: start_track(), keeper: start_keeper(),
+                                   second: can_halve ? start_conversion() : null, second_helper: can_halve ? start_helper() : null,
+                                   second_track: can_halve ? start_track() : null });
     // One that fails while it waits is not given the conversion: the set is
     // let go, and the conversion starts its own.
     function start_workers_ahead() {
@@ -78,12 +92,12 @@
         } catch {
             return; // the conversion starts its own, and fails with the reason
         }
-        for (const worker of Object.values(workers)) {
+        for (const worker of Object.values(workers).filter((each) => each !== null)) {
             worker.onerror = () => {
                 if (workers_ahead !== workers)
                     return;
                 workers_ahead = null;
-                for (const each of Object.values(workers))
+                for (const each of Object.values(workers).filter((one) => one !== null))
                     each.terminate();
             };
         }
@@ -166,7 +180,7 @@
             if (message.kind === 'helper') {
                 hand_envelope(current.helper, message);
             } else if (message.kind === 'progress') {
-                const share = message.size === 0 ? 1 : message.read / message.size;
+                const share = message.size === 0 ? 1 : Math.min(1, (message.read + current.second_read) / message.size);
                 progress.value = share;
                 const now = performance.now();
                 // The text is a live region: said at most once a second.
@@ -181,9 +195,21 @@
                 current.parts[message.index].blob = message.blob; // the part's Blob, once the browser kept it
             } else if (message.kind === 'numbered') {
                 // The track has every part: its summary is made while the
-                // conversion's worker waits for the last parts' Blobs.
+                // conversion's worker waits for the last parts' Blobs. The
+                // second half's parts come after the first's.
+                if (message.halves)
+                    current.track.postMessage({ kind: 'append', half: current.second_half, part_offset: current.parts.length },
+                                              current.second_half.positions.map(({ values }) => values.buffer));
                 current.track.postMessage({ kind: 'end' });
+            } else if (message.kind === 'halves') {
+                if (current.second !== null)
+                    hand_envelope(current.second, message);
             } else if (message.kind === 'done') {
+                if (message.halves) {
+                    join_second_half(current);
+                    performance.mark('halves joined');
+                }
+                current.let_second_go();
                 current.result = message;
                 if (message.too_large !== null || message.broken !== null) {
                     stop_job();
@@ -216,7 +242,107 @@
         current.converter.onerror = (event) => fail(event.message);
         current.track.onmessage = (event) => on_track_message(current, event.data);
         current.track.onerror = (event) => fail(event.message);
-        current.converter.postMessage({ module: converter, file, sink, north, helped: true });
+        const halved = current.second !== null && sink === null && file.size >= halves_from && file.size <= halves_up_to;
+        convert_second_half(current, halved);
+        current.converter.postMessage({ module: converter, file, sink, north, helped: true, half: halved ? 'first' : null });
+        if (halved)
+            current.second.postMessage({ module: converter, file, north, helped: true, half: 'second' });
+    }
+
+    // The second half of a file converted in halves (see halves_from): its
+    // report's parts wait here, and its rows' numbers are read by its own
+    // track worker, until the first half's conversion says whether the two
+    // are joined ('numbered' and 'done', halves). Once the second has ended
+    // and its track worker has read every part, the first is told its
+    // result (null where either failed, and the first goes on alone). A
+    // second half that is not needed, or not joined, is let go.
+    function convert_second_half(current, halved) {
+        current.second_parts = [];
+        current.second_read = 0;
+        current.second_half = null; // what its track worker made of it
+        let result = null;
+        current.let_second_go = () => {
+            for (const worker of [current.second, current.second_helper, current.second_track]) {
+                if (worker !== null)
+                    worker.terminate();
+            }
+            current.second = current.second_helper = current.second_track = null;
+        };
+        if (!halved) {
+            current.let_second_go();
+            return;
+        }
+        const tell_first = (ended) => {
+            if (current.converter !== null)
+                hand_envelope(current.converter, { kind: 'halves', message: { kind: 'ended', result: ended }, moved: [] });
+        };
+        const failed = () => {
+            if (current.second === null)
+                return;
+            current.let_second_go();
+            tell_first(null);
+        };
+        const { second, second_helper, second_track } = current;
+        second_helper.onmessage = (event) => {
+            if (current.second !== null)
+                hand_envelope(second, event.data);
+        };
+        second.onmessage = (event) => {
+            const message = event.data;
+            if (current.second === null)
+                return;
+            if (message.kind === 'helper') {
+                hand_envelope(second_helper, message);
+            } else if (message.kind === 'halves') {
+                if (current.converter !== null)
+                    hand_envelope(current.converter, message);
+            } else if (message.kind === 'progress') {
+                current.second_read = message.read;
+            } else if (message.kind === 'part') {
+                current.second_parts.push(message.part);
+                second_track.postMessage({ kind: 'part', part: message.part, numbers: message.numbers, fix_numbers: message.fix_numbers },
+                                         [message.numbers.buffer, message.fix_numbers.buffer]);
+            } else if (message.kind === 'kept') {
+                current.second_parts[message.index].blob = message.blob;
+            } else if (message.kind === 'done') {
+                if (message.read_error !== null || message.too_large !== null || message.broken !== null) {
+                    failed();
+                    return;
+                }
+                result = message;
+                second_track.postMessage({ kind: 'hand over' });
+            } else if (message.kind === 'failed') {
+                failed();
+            }
+        };
+        second_track.onmessage = (event) => {
+            const message = event.data;
+            if (current.second === null)
+                return;
+            if (message.kind === 'spent') {
+                second.postMessage({ kind: 'spent', buffer: message.buffer }, [message.buffer]);
+            } else if (message.kind === 'handed') {
+                current.second_half = message;
+                tell_first(result);
+            } else if (message.kind === 'failed') {
+                failed();
+            }
+        };
+        for (const worker of [second, second_helper, second_track])
+            worker.onerror = failed;
+        second_track.postMessage({ kind: 'second half' });
+    }
+
+    // The second half's parts of the report, after the first's.
+    function join_second_half(current) {
+        const before = current.parts[current.parts.length - 1];
+        const offset = current.parts.length;
+        const bytes = before ? before.end : 0;
+        const rows = before ? before.first_row + before.rows : 0;
+        for (const part of current.second_parts) {
+            current.parts.push({ ...part, index: part.index + offset, start: part.start + bytes, end: part.end + bytes,
+                                 first_row: part.first_row + rows });
+        }
     }
 
     // A conversion that cannot go on: its workers are stopped, and it is no

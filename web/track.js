@@ -64,6 +64,25 @@ function track_worker(geographiclib_geodesic, relayed_line) {
             }
             return fields * sample.count++;
         };
+        // Of count values offered at once, the places of those that are of
+        // the sample, each with its index among them: only those are
+        // looked at, the others passed over, however many.
+        sample.offer = (count, each) => {
+            let i = 0;
+            while (i < count) {
+                const next = Math.ceil(sample.offered / sample.stride) * sample.stride;
+                if (i + next - sample.offered >= count) {
+                    sample.offered += count - i;
+                    return;
+                }
+                i += next - sample.offered;
+                sample.offered = next;
+                const at = sample.place();
+                if (at >= 0)
+                    each(at, i);
+                ++i;
+            }
+        };
         return sample;
     }
 
@@ -77,6 +96,9 @@ function track_worker(geographiclib_geodesic, relayed_line) {
     let outside = 0;
     let fixes = 0;
     let records = 0;
+    // The plotted latitudes' sum in millionths: whole numbers, exact below
+    // 2^53 (a hundred million positions at 90 degrees), so the same in
+    // whatever parts and halves the track came.
     let latitude_sum = 0;
     let first = null;
     let last = null;
@@ -187,6 +209,33 @@ function track_worker(geographiclib_geodesic, relayed_line) {
         return [frame_west, frame_west + 360];
     }
 
+    // A worker that reads the second half of a file converted in halves
+    // (page.js) keeps its parts' positions and hands them over, with what
+    // it made of them, to the first half's track worker, which takes them
+    // as its own parts' (append_second_half): so it leaves the samples to
+    // that worker, which alone knows each position's place in the track,
+    // and it holds every position until then. It takes records only: a
+    // half of fixes is not read apart.
+    let second_half = false;
+
+    // A part's positions kept, from the track's position start on: in a
+    // Blob, made by the keeper.
+    function keep_positions(kept, count, start) {
+        const entry = { blob: null, first: start, count };
+        positions.push(entry);
+        const kept_blob = kept_by_keeper(kept, 2 * count).then(({ blob, error }) => {
+            if (error)
+                throw new Error(error);
+            if (blob === null)
+                throw new Error('this browser could not keep the track\'s positions');
+            entry.blob = blob;
+        });
+        // Said once the summary has gone, by the positions' message or a
+        // view, which wait for it.
+        kept_blob.catch(() => {});
+        positions_kept.push(kept_blob);
+    }
+
     // The part's numbers come with it while the conversion runs.
     function keep_part(part, numbers, fix_numbers) {
         const rows = part.rows;
@@ -198,6 +247,8 @@ function track_worker(geographiclib_geodesic, relayed_line) {
             part_fixes += numbers[i] > 0 ? 1 : 0;
         if (fix_numbers.length !== numbers_a_fix * part_fixes)
             throw unlike(fix_numbers.length + ' numbers for its ' + part_fixes + (part_fixes === 1 ? ' fix' : ' fixes'));
+        if (second_half && (part_fixes > 0 || held_bytes + 8 * rows > most_held))
+            throw new Error(part_fixes > 0 ? 'the second half has fixes' : 'the second half has too many positions to hold');
         fixes += part_fixes;
         records += rows - part_fixes;
         const kept = new Int32Array(2 * rows);
@@ -251,7 +302,7 @@ function track_worker(geographiclib_geodesic, relayed_line) {
             widen(open_block.box, latitude, longitude);
             widen_counted(open_block, longitude);
             widen(bounds, latitude, longitude);
-            part_latitudes += latitude;
+            part_latitudes += latitude_millionths;
             if (first === null)
                 first = [latitude, longitude];
             last_row = i;
@@ -264,6 +315,8 @@ function track_worker(geographiclib_geodesic, relayed_line) {
             }
             part_altitude = part_altitude || altitude === altitude;
             part_speed = part_speed || speed === speed;
+            if (second_half)
+                continue;
             let at = overview.place();
             if (at >= 0) {
                 overview.values[at] = longitude;
@@ -286,19 +339,53 @@ function track_worker(geographiclib_geodesic, relayed_line) {
         if (open_block !== null && open_block.part === part.index)
             open_block.to = count;
         // Its Blob, which the measuring workers read it by, and a view.
-        const entry = { blob: null, first: start, count };
-        positions.push(entry);
-        const kept_blob = kept_by_keeper(kept, 2 * count).then(({ blob, error }) => {
-            if (error)
-                throw new Error(error);
-            if (blob === null)
-                throw new Error('this browser could not keep the track\'s positions');
-            entry.blob = blob;
-        });
-        // Said once the summary has gone, by the positions' message or a
-        // view, which wait for it.
-        kept_blob.catch(() => {});
-        positions_kept.push(kept_blob);
+        keep_positions(kept, count, start);
+    }
+
+    // What the second half's worker made of its parts, for the first's.
+    function second_half_read() {
+        const held = not_given.map(({ values }, index) => ({ values, count: positions[index].count }));
+        return { kind: 'handed', plotted, outside, records, latitude_sum, bounds, first, last, last_profiled,
+                 blocks, positions: held };
+    }
+
+    // The second half's parts, taken after this worker's own, their part
+    // indices from part_offset on: as if they had come here. Each position
+    // goes through the samples in its place in the track first.
+    function append_second_half(half, part_offset) {
+        for (const { values, count } of half.positions) {
+            overview.offer(count, (at, i) => {
+                overview.values[at] = values[2 * i + 1] / 1e6;
+                overview.values[at + 1] = values[2 * i] / 1e6;
+            });
+        }
+        for (const { values, count } of half.positions)
+            profile.offer(count, (at, i) => profiled(profile.values, at, values[2 * i] / 1e6, values[2 * i + 1] / 1e6, 0, NaN, NaN, NaN));
+        // The line from this half's last block runs to the second's first
+        // position.
+        if (open_block !== null && half.first !== null) {
+            widen(open_block.box, half.first[0], half.first[1]);
+            widen_counted(open_block, half.first[1]);
+        }
+        for (const block of half.blocks) {
+            block.part += part_offset;
+            blocks.push(block);
+            open_block = block;
+        }
+        for (const { values, count } of half.positions) {
+            keep_positions(values, count, plotted);
+            plotted += count;
+        }
+        outside += half.outside;
+        records += half.records;
+        latitude_sum += half.latitude_sum;
+        if (half.plotted > 0) {
+            widen(bounds, half.bounds[0], half.bounds[2]);
+            widen(bounds, half.bounds[1], half.bounds[3]);
+            first = first === null ? half.first : first;
+            last = half.last;
+            last_profiled.set(half.last_profiled);
+        }
     }
 
     // The positions' Blobs are made by another worker, the keeper
@@ -392,7 +479,7 @@ function track_worker(geographiclib_geodesic, relayed_line) {
             profiled.longitude = profiled.longitude.map(unwrap);
         return { kind: 'track', plotted, outside, fixes, records, bounds: [bounds[0], bounds[1], west, east],
                  across_180: east > 180, first, last, start_point: drawn(first), end_point: drawn(last),
-                 stride: overview.stride, points, mean_latitude: plotted > 0 ? latitude_sum / plotted : 0,
+                 stride: overview.stride, points, mean_latitude: plotted > 0 ? latitude_sum / plotted / 1e6 : 0,
                  start_time: span[0] === span[0] ? span[0] : null, end_time: span[1] === span[1] ? span[1] : null,
                  time_of_day, has_altitude, has_speed, profile: profiled,
                  profile_stride: profile.stride };
@@ -553,6 +640,13 @@ function track_worker(geographiclib_geodesic, relayed_line) {
                 keep_part(message.part, message.numbers, message.fix_numbers);
                 // Its buffer goes back to gather a later part's numbers.
                 self.postMessage({ kind: 'spent', buffer: message.numbers.buffer }, [message.numbers.buffer]);
+            } else if (message.kind === 'second half') {
+                second_half = true;
+            } else if (message.kind === 'hand over') {
+                const half = second_half_read();
+                self.postMessage(half, half.positions.map(({ values }) => values.buffer));
+            } else if (message.kind === 'append') {
+                append_second_half(message.half, message.part_offset);
             } else if (message.kind === 'end') {
                 // Every part is in: the summary goes at once.
                 self.postMessage(track_summary());

@@ -9,7 +9,10 @@
 // 8 MiB (or of 65,536 fixes), the numbers of each row, and the first rows
 // and warnings to show.
 // Each part, once kept, goes to the page with its rows' numbers, which the
-// page's track workers (track.js) plot and measure.
+// page's track workers (track.js) plot and measure. A large file's second
+// half is converted at the same time by another such worker, and joined
+// to the first where that gives the whole file's bytes (see halves_from
+// in page.js, and the halves below).
 //
 // A download in another format (CSV, GPX, GeoJSON, KML) is the same module
 // run again on the same file, in a worker of its own, with the program's
@@ -145,31 +148,97 @@ function conversion_worker(kept_in_blob, read_slice, read_failure, relayed_line)
 
     // The line to the helper, where the page gave this conversion one.
     const helper_line = relayed_line('helper');
+    // The line between the conversions of a file's two halves (see
+    // halves_from), where the page started a second one.
+    const halves_line = relayed_line('halves');
 
     // A conversion that fails after the file to save in was opened aborts
     // its writing, before the failure is said: the file is let go at once,
     // as it was, with no swap file of the part written left beside it and
     // nothing holding it.
     self.onmessage = async (event) => {
-        if (helper_line.took(event))
+        if (helper_line.took(event) || halves_line.took(event))
             return;
         if (event.data.kind === 'spent') {
             spent_numbers.push(event.data.buffer);
             return;
         }
-        const { module, file, sink, format = 'report', north = false, helped = false } = event.data;
+        const { module, file, sink, format = 'report', north = false, helped = false, half = null } = event.data;
         let writable = null;
         try {
             const started = performance.now();
             if (sink)
                 writable = await sink.createWritable();
-            await convert(module, file, writable, started, format, north, helped);
+            await convert(module, file, writable, started, format, north, helped, half);
         } catch (error) {
             if (writable !== null)
                 await writable.abort().catch(() => {}); // the first failure is the one to say
             self.postMessage({ kind: 'failed', message: String(error && error.message || error) });
         }
     };
+
+    // A large file (see halves_from in page.js) is converted in two halves
+    // at once, where the browser has JSPI: the first half in this worker
+    // (half 'first'), the rest from the first line that begins after the
+    // file's middle in the other (half 'second'), as a continuation of the
+    // first. The second's report, numbers and summary follow the first's
+    // only where the first half's converter rests at the cut (see
+    // state_between_lines): then the halves give the whole file's bytes.
+    // Else, or where the second fails, this worker goes on to the file's
+    // end itself, and the second's work is let go. On the line 'halves':
+    // the first says 'go' once its first block has left nothing held for
+    // good; the second then says where it cuts ({ kind: 'cut', at }, at null
+    // where no line begins after the middle in its first slice); the first
+    // says { kind: 'lines', lines } where it rests there (the second's
+    // warnings count its lines after them), or 'alone' at any time; and
+    // the page says how the second ended ({ kind: 'ended', result }, its
+    // result, or null where it failed). The first's 'numbered' and 'done'
+    // say whether the halves were joined (halves).
+
+    // The first count lines of a text of lines.
+    const first_lines = (text, count) => {
+        let end = 0;
+        for (let i = 0; i < count && end < text.length; ++i) {
+            const newline = text.indexOf('\n', end);
+            end = newline < 0 ? text.length : newline + 1;
+        }
+        return text.slice(0, end);
+    };
+
+    // The result of a file converted in halves, from the two halves'
+    // results, as the whole file's conversion would have it: the counts
+    // added, the first rows and warnings shown taken from the first half's
+    // and then the second's, and the kinds of warning in the order they
+    // first came (every kind the converter has fits in the module's list,
+    // so its 'others' are those whose text it does not keep whole, added).
+    function joined_halves(first, second, most_shown) {
+        const others = (result) => result.kinds.filter((kind) => kind.text === 'others').reduce((sum, kind) => sum + kind.warnings, 0);
+        const kinds = first.kinds.filter((kind) => kind.text !== 'others').map((kind) => ({ ...kind }));
+        for (const kind of second.kinds.filter((each) => each.text !== 'others')) {
+            const same = kinds.find((each) => each.text === kind.text);
+            if (same)
+                same.warnings += kind.warnings;
+            else
+                kinds.push({ ...kind });
+        }
+        if (others(first) + others(second) > 0)
+            kinds.push({ text: 'others', warnings: others(first) + others(second) });
+        const shown_warnings = Math.min(most_shown, first.shown_warnings + second.shown_warnings);
+        const rows_lines = first.rows_text.split('\n').length - 1;
+        return {
+            ...first,
+            lines: first.lines + second.lines,
+            rows: first.rows + second.rows,
+            warnings: first.warnings + second.warnings,
+            shown_warnings,
+            warned_lines: first.warned_lines + second.warned_lines,
+            kinds,
+            parts: first.parts + second.parts,
+            rows_text: first.rows_text + first_lines(second.rows_text, Math.max(0, shown_rows + 1 - rows_lines)),
+            warnings_text: first.warnings_text + first_lines(second.warnings_text, shown_warnings - first.shown_warnings),
+            halves: true,
+        };
+    }
 
     // The module goes on while at most most_unchecked parts of the report
     // are still being made into Blobs and checked (see conversion_helper),
@@ -337,8 +406,9 @@ function conversion_worker(kept_in_blob, read_slice, read_failure, relayed_line)
 
     // The report, or the format's output, goes to writable when there is
     // one (which convert closes), else into Blobs.
-    async function convert(module, file, writable, started, format, north, helped) {
+    async function convert(module, file, writable, started, format, north, helped, half) {
         const exporting = format !== 'report';
+        const second = half === 'second';
         const made = []; // the Blobs of a download
         const reader = new FileReaderSync();
         // The line to the helper, where the module can wait for it (a
@@ -439,7 +509,7 @@ function conversion_worker(kept_in_blob, read_slice, read_failure, relayed_line)
             // with, is no row. first_row: how many rows the parts before it
             // hold, for naming a row of it.
             const part = { index: part_count, start: part_start, end: part_start + bytes.length,
-                           rows_start: part_start === 0 ? bytes.indexOf(10) + 1 : 0, first_row: part_first_row,
+                           rows_start: part_start === 0 && !second ? bytes.indexOf(10) + 1 : 0, first_row: part_first_row,
                            rows: gathered_rows };
             // The numbers of the part's rows go with it, which have all come
             // by now: the converter hands them on before each chunk. Its
@@ -541,10 +611,12 @@ function conversion_worker(kept_in_blob, read_slice, read_failure, relayed_line)
         // it is still being read, as a promise, for which the module waits
         // and then finds its memory as it was when it asked.
         const read_from = (next_slice) => (pointer, capacity) => {
-            if (slice_at < slice.length)
-                return hand_on(pointer, capacity);
+            if (second && halves.alone)
+                read_error = 'the second half was let go';
             if (read_error !== null)
                 return -1;
+            if (slice_at < slice.length)
+                return hand_on(pointer, capacity);
             const take = (got) => {
                 if (got === null)
                     return 0;
@@ -556,6 +628,10 @@ function conversion_worker(kept_in_blob, read_slice, read_failure, relayed_line)
                 slice_at = 0;
                 if (!gzip)
                     read += slice.length;
+                if (slice.length === 0) {
+                    const again = next_slice();
+                    return again instanceof Promise ? again.then(take) : take(again);
+                }
                 return hand_on(pointer, capacity);
             };
             const got = next_slice();
@@ -594,6 +670,48 @@ function conversion_worker(kept_in_blob, read_slice, read_failure, relayed_line)
         }
         // A gzip file: the slices are chunks of the decompressed bytes.
         const gzip = can_wait && starts_gzip(file, reader);
+        // The halves: for the first, whether they may still be joined, the
+        // cut once the second says it, the second's result once it has
+        // ended (null where it failed), and whether they were joined; for
+        // the second, the lines before it once the first says them, and
+        // whether it is let go.
+        const halves = { joining: half === 'first' && can_wait && helper !== null && !gzip, going: false, cut: null, second: null,
+                         joined: false, alone: false, go: null, lines: null };
+        const go_alone = () => {
+            halves.joining = false;
+            halves_line.postMessage('alone', []);
+        };
+        let said_cut, ended, lines_said, go_said;
+        halves.go = new Promise((resolve) => { go_said = resolve; });
+        halves.said = new Promise((resolve) => { said_cut = resolve; });
+        halves.ended = new Promise((resolve) => { ended = resolve; });
+        halves.lines = new Promise((resolve) => { lines_said = resolve; });
+        halves_line.onmessage = (event) => {
+            const message = event.data;
+            if (message.kind === 'cut') {
+                halves.cut = message.at;
+                if (message.at === null)
+                    halves.joining = false;
+                said_cut();
+            } else if (message.kind === 'ended') {
+                // A second that failed may not have said its cut.
+                halves.second = message.result;
+                if (message.result === null)
+                    halves.joining = false;
+                said_cut();
+                ended();
+            } else if (message.kind === 'lines') {
+                lines_said(message.lines);
+            } else if (message === 'go') {
+                go_said(true);
+            } else if (message === 'alone') {
+                halves.alone = true;
+                go_said(false);
+                lines_said(0);
+            }
+        };
+        if (half === 'first' && !halves.joining)
+            halves_line.postMessage('alone', []);
         let next_slice;
         const read_gzip = () => {
             const decompressed = gzip_chunks(file, reader, (position) => { read = position; });
@@ -603,13 +721,32 @@ function conversion_worker(kept_in_blob, read_slice, read_failure, relayed_line)
         if (gzip) {
             next_slice = read_gzip();
         } else if (helper !== null) {
-            const count = Math.ceil(file.size / slice_size);
+            // The second half's slices begin at the file's middle, and the
+            // first of them at the cut.
+            const from = second ? Math.floor(file.size / 2) : 0;
+            const count = Math.ceil((file.size - from) / slice_size);
             let taken = 0;
             // The first slice is read here at once, while the helper starts
             // (the module waited 18 to 28 ms for it from the helper); the
             // helper reads from the second.
-            const first = count === 0 ? null : read_slice(file, 0, Math.min(file.size, slice_size), read_failure).then(as_slice);
-            helper.postMessage({ kind: 'read', file, from: slice_size, slice_size, slices_ahead }, []);
+            let first = count === 0 ? null : read_slice(file, from, Math.min(file.size, from + slice_size), read_failure).then(as_slice);
+            const read_on = () => helper.postMessage({ kind: 'read', file, from: from + slice_size, slice_size, slices_ahead }, []);
+            if (!second)
+                read_on();
+            if (second) {
+                const got = await first;
+                const newline = got.error === null ? got.bytes.indexOf(10) : -1;
+                const cut = newline < 0 || from + newline + 1 === file.size ? null : from + newline + 1;
+                halves_line.postMessage({ kind: 'cut', at: cut }, []);
+                // It reads on and converts once the first says that the
+                // file's first lines leave nothing held for good: a log's
+                // checksums are seen in its first block, and its second
+                // half is then neither read nor converted.
+                if (cut === null || !await halves.go)
+                    throw new Error('the second half is not converted apart');
+                read_on();
+                first = { bytes: got.bytes.subarray(newline + 1), error: null };
+            }
             next_slice = () => {
                 if (taken === count)
                     return null;
@@ -621,7 +758,50 @@ function conversion_worker(kept_in_blob, read_slice, read_failure, relayed_line)
         } else {
             next_slice = slices_read_in_turn(file, reader);
         }
-        const read_file = read_from(() => next_slice());
+        const read_whole = read_from(() => next_slice());
+        // The first half: the module reads up to the cut, and until the
+        // second half says where that is, up to the middle, before which no
+        // cut lies. There, where the converter rests, the second half is
+        // told the lines before it, and the module waits for the second's
+        // end: its input ends at the cut where the second converted its
+        // half, else it goes on.
+        let handed = 0;
+        const counted = (count) => {
+            handed += Math.max(0, count);
+            return count;
+        };
+        const read_first_half = (pointer, capacity, held, lines) => {
+            if (halves.joining && held === 2)
+                go_alone();
+            if (halves.joining && !halves.going && handed > 0) {
+                halves.going = true;
+                halves_line.postMessage('go', []);
+            }
+            if (!halves.joining) {
+                const count = read_whole(pointer, capacity);
+                return count instanceof Promise ? count.then(counted) : counted(count);
+            }
+            const limit = halves.cut === null ? Math.floor(file.size / 2) : halves.cut;
+            if (handed === limit) {
+                if (halves.cut === null)
+                    return halves.said.then(() => read_first_half(pointer, capacity, held, lines));
+                if (held !== 0) {
+                    go_alone();
+                } else {
+                    halves_line.postMessage({ kind: 'lines', lines }, []);
+                    return halves.ended.then(() => {
+                        if (halves.second !== null) {
+                            halves.joined = true;
+                            return 0;
+                        }
+                        return read_first_half(pointer, capacity, held, lines);
+                    });
+                }
+            }
+            const count = read_whole(pointer, halves.joining ? Math.min(capacity, limit - handed) : capacity);
+            return count instanceof Promise ? count.then(counted) : counted(count);
+        };
+        const read_file = half === 'first' ? read_first_half : read_whole;
         // For the formats that read the file twice: from its first byte
         // again, decompressed anew (a download reads without the helper).
         const rewind_input = () => {
@@ -638,6 +818,7 @@ function conversion_worker(kept_in_blob, read_slice, read_failure, relayed_line)
         const imports = {
             env: {
                 read_input: can_wait ? new WebAssembly.Suspending(read_file) : read_file,
+                lines_before: can_wait ? new WebAssembly.Suspending(() => halves.lines) : () => 0,
                 rewind_input,
                 write_report: can_wait ? new WebAssembly.Suspending(take_report) : take_report,
                 write_warnings(pointer, size, shown) {
@@ -695,7 +876,7 @@ function conversion_worker(kept_in_blob, read_slice, read_failure, relayed_line)
         const wake = can_wait ? setInterval(() => {}, 1000) : null;
         let converted;
         try {
-            converted = await run(name_pointer, summary, format_pointer, north ? 1 : 0);
+            converted = await run(name_pointer, summary, format_pointer, north ? 1 : 0, second ? 1 : 0);
         } finally {
             clearInterval(wake);
         }
@@ -705,7 +886,7 @@ function conversion_worker(kept_in_blob, read_slice, read_failure, relayed_line)
         // Every part's numbers have gone to the page: the track's summary
         // can be made while the last parts' Blobs are still being kept.
         if (!exporting)
-            self.postMessage({ kind: 'numbered' });
+            self.postMessage({ kind: 'numbered', halves: halves.joined });
         const kept = closed && await Promise.all(unchecked.map((entry) => entry.checked)) && stored_error === null;
         if (writable !== null)
             await writable.close();
@@ -761,9 +942,10 @@ function conversion_worker(kept_in_blob, read_slice, read_failure, relayed_line)
             warnings_text: decoder.decode(joined(warning_bytes)),
             seconds: (performance.now() - started) / 1000,
         };
+        const most_shown = exports.most_shown_warnings();
         exports.delete_summary(summary);
         exports.free(name_pointer);
         exports.free(format_pointer);
-        self.postMessage(result);
+        self.postMessage(halves.joined ? joined_halves(result, halves.second, most_shown) : { ...result, halves: false });
     }
 }
