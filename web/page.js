@@ -209,7 +209,7 @@
                     join_second_half(current);
                     performance.mark('halves joined');
                 }
-                current.let_second_go();
+                current.let_second_go(); // joined or not, the second is done
                 current.result = message;
                 if (message.too_large !== null || message.broken !== null) {
                     stop_job();
@@ -261,23 +261,32 @@
         current.second_read = 0;
         current.second_half = null; // what its track worker made of it
         let result = null;
+        let told = false; // the first half has the second's result
+        // Its workers end, and its parts and positions, joined or not, are
+        // let go: the Blobs with them, once the parts joined are the first
+        // half's.
         current.let_second_go = () => {
             for (const worker of [current.second, current.second_helper, current.second_track]) {
                 if (worker !== null)
                     worker.terminate();
             }
             current.second = current.second_helper = current.second_track = null;
+            current.second_parts = [];
+            current.second_half = null;
         };
         if (!halved) {
             current.let_second_go();
             return;
         }
         const tell_first = (ended) => {
+            told = ended !== null;
             if (current.converter !== null)
                 hand_envelope(current.converter, { kind: 'halves', message: { kind: 'ended', result: ended }, moved: [] });
         };
+        // Once the first has the second's result, the second's work is
+        // whole, and what its workers do after is of no account.
         const failed = () => {
-            if (current.second === null)
+            if (current.second === null || told)
                 return;
             current.let_second_go();
             tell_first(null);
