@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "io/input_decoding.h"
@@ -245,10 +246,50 @@ TEST(Continuation, CorpusJoinsToTheWholeWhereverItRests)
     int rests = 0;
     for (const auto& entry : std::filesystem::directory_iterator(CORPUS_DIRECTORY)) {
         const std::string input = file_text(entry.path());
+        const std::string name = entry.path().filename().string();
         for (const output_format format : {output_format::report, output_format::csv}) {
-            for (const between_lines each : check_every_cut(input, entry.path().filename().c_str(), format))
+            for (const between_lines each : check_every_cut(input, name.c_str(), format))
                 rests += each == between_lines::rests;
         }
     }
     EXPECT_GT(rests, 100) << "the corpus should rest at many cuts";
+}
+
+// Asked at every read, in pieces that end inside lines as often as not: the
+// converter rests only where the bytes so far end with a line's newline.
+TEST(Continuation, ALineBegunHolds)
+{
+    struct asking_source {
+        std::string data;
+        std::size_t position;
+        converter* c;
+        std::vector<std::pair<std::size_t, between_lines>> said;
+
+        static std::ptrdiff_t read(void* context, char* buffer, std::size_t capacity)
+        {
+            auto* self = static_cast<asking_source*>(context);
+            std::uint64_t lines = 0;
+            self->said.emplace_back(self->position, state_between_lines(self->c, &lines));
+            std::size_t count = self->data.size() - self->position;
+            count = count < capacity ? count : capacity;
+            count = count < 7 ? count : 7;
+            std::memcpy(buffer, self->data.data() + self->position, count);
+            self->position += count;
+            return static_cast<std::ptrdiff_t>(count);
+        }
+    };
+    memory_sink report, warnings;
+    converter* c = create_converter(report.sink(), warnings.sink(), {});
+    asking_source source{"4807.0363,01131.0000\n4807.0374,01131.0002\n\n# a comment\n4807.0359,01131.0018\n", 0, c, {}};
+    begin_report(c);
+    convert_input(c, {asking_source::read, &source}, "track");
+    finish_report(c);
+    destroy_converter(c);
+    int rests = 0;
+    for (const auto& [given, state] : source.said) {
+        const bool after_newline = given > 0 && source.data[given - 1] == '\n';
+        EXPECT_EQ(state == between_lines::rests, after_newline) << "after " << given << " bytes";
+        rests += state == between_lines::rests;
+    }
+    EXPECT_GE(rests, 2);
 }

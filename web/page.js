@@ -202,7 +202,10 @@
                                               current.second_half.positions.map(({ values }) => values.buffer));
                 current.track.postMessage({ kind: 'end' });
             } else if (message.kind === 'halves') {
-                if (current.second !== null)
+                // The first half going on alone lets the second go at once.
+                if (message.message === 'alone')
+                    current.let_second_go();
+                else if (current.second !== null)
                     hand_envelope(current.second, message);
             } else if (message.kind === 'done') {
                 if (message.halves) {
@@ -273,6 +276,7 @@
             current.second = current.second_helper = current.second_track = null;
             current.second_parts = [];
             current.second_half = null;
+            current.second_read = 0;
         };
         if (!halved) {
             current.let_second_go();

@@ -186,14 +186,15 @@ function conversion_worker(kept_in_blob, read_slice, read_failure, relayed_line)
     // state_between_lines): then the halves give the whole file's bytes.
     // Else, or where the second fails, this worker goes on to the file's
     // end itself, and the second's work is let go. On the line 'halves':
-    // the first says 'go' once its first block has left nothing held for
-    // good; the second then says where it cuts ({ kind: 'cut', at }, at null
-    // where no line begins after the middle in its first slice); the first
-    // says { kind: 'lines', lines } where it rests there (the second's
-    // warnings count its lines after them), or 'alone' at any time; and
-    // the page says how the second ended ({ kind: 'ended', result }, its
-    // result, or null where it failed). The first's 'numbered' and 'done'
-    // say whether the halves were joined (halves).
+    // the second says where it cuts, once it has read its first slice ({
+    // kind: 'cut', at }, at null where no line begins after the middle in
+    // it); the first says 'go' once its first block has left nothing held
+    // for good, and only then does the second read on and convert; the
+    // first says { kind: 'lines', lines } where it rests at the cut (the
+    // second's warnings count its lines after them), or 'alone' at any
+    // time; and the page says how the second ended ({ kind: 'ended',
+    // result }, its result, or null where it failed). The first's
+    // 'numbered' and 'done' say whether the halves were joined (halves).
 
     // The first count lines of a text of lines.
     const first_lines = (text, count) => {
@@ -770,8 +771,10 @@ function conversion_worker(kept_in_blob, read_slice, read_failure, relayed_line)
             handed += Math.max(0, count);
             return count;
         };
+        // What the converter holds of the lines before (state_between_lines).
+        const rests = 0, holds_for_good = 2;
         const read_first_half = (pointer, capacity, held, lines) => {
-            if (halves.joining && held === 2)
+            if (halves.joining && held === holds_for_good)
                 go_alone();
             if (halves.joining && !halves.going && handed > 0) {
                 halves.going = true;
@@ -785,7 +788,7 @@ function conversion_worker(kept_in_blob, read_slice, read_failure, relayed_line)
             if (handed === limit) {
                 if (halves.cut === null)
                     return halves.said.then(() => read_first_half(pointer, capacity, held, lines));
-                if (held !== 0) {
+                if (held !== rests) {
                     go_alone();
                 } else {
                     halves_line.postMessage({ kind: 'lines', lines }, []);

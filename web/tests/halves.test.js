@@ -1,11 +1,18 @@
 // A large file converted in two halves at once, where the browser lets the
-// module wait (JSPI): the results and the report must be the whole file's. Each file is converted twice on the same page, once in halves and
-// once with the second half's conversion made to fail at its start, so
-// that the first goes on alone to the file's end; the two must show the
-// same, byte for byte, and the report be the native program's. Where the
-// first half's converter does not rest at the cut, or the second half has
-// what is not read apart, the halves are not joined, and the results are
-// the same still.
+// module wait (JSPI): the results and the report must be the whole file's.
+// Each file is converted three times on the same page: in halves, and with
+// the second half's conversion made to fail, once after it has said where
+// it cuts and once before, so that the first goes on alone to the file's
+// end; they must show the same, byte for byte, and the report be the
+// native program's. Where the first half's converter does not rest at the
+// cut, or the second half has what is not read apart, the halves are not
+// joined, and the results are the same still.
+//
+// The views zoomed in are drawn from the track's blocks, which follow the
+// report's parts, and after the cut the parts begin elsewhere: a view may
+// be drawn through one position in 8 where one conversion draws one in 7
+// (and the length, summed part by part, differ in its last digits). So the
+// view compared here is one whose every position is drawn.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
@@ -21,13 +28,14 @@ test.after(async () => {
 });
 
 // Over 16 MiB of records, the size from which the page converts in halves:
-// count lines, with a line that is no record (and warns) every 1009th and
-// the lines given by extra at their places; the records in two clusters,
+// count lines, with a line that is no record (and warns) every 601st (some
+// 1,360 warnings, of which the page shows 1,000) and the lines given by
+// extra at their places; the records in two clusters,
 // 0.1 degrees of longitude apart, the second from the first line after the
 // file's middle, where the page cuts it, so that the line between them is
 // what joins the halves.
 function large_track(count, extra = {}) {
-    const line = (i) => (i in extra ? extra[i] : i % 1009 === 500 ? 'no fix\n' : null);
+    const line = (i) => (i in extra ? extra[i] : i % 601 === 300 ? 'no fix\n' : null);
     const record_length = record(-41.3, 174.8).length;
     const sizes = Array.from({ length: count }, (_, i) => (line(i) ?? '').length || record_length);
     const middle = Math.floor(sizes.reduce((sum, size) => sum + size, 0) / 2);
@@ -72,26 +80,34 @@ async function converted(page, file) {
 // crossing, zoomed in between the clusters, the line from one to the other.
 async function check(page, file, joined, crossing = false) {
     const halved = await converted(page, file);
-    await page.evaluate(() => { window.second_half_fails = true; });
-    const alone = await converted(page, file);
-    await page.evaluate(() => { window.second_half_fails = false; });
+    const alone = [];
+    for (const when of ['after the cut', 'before the cut']) {
+        await page.evaluate((when) => { window.second_half_fails = when; }, when);
+        alone.push(await converted(page, file));
+    }
+    await page.evaluate(() => { window.second_half_fails = null; });
     assert.strictEqual(halved.joined, joined, file);
-    assert.strictEqual(alone.joined, false, file);
     assert.ok(halved.report.equals(run_native(file).stdout), file + ': the report is not the program\'s');
-    if (crossing)
-        assert.strictEqual(alone.zoomed_points, 2, file);
-    for (const key of ['status', 'summary', 'warnings', 'report', 'zoomed'])
-        assert.deepStrictEqual(halved[key], alone[key], file + ': ' + key + ' differs from the whole file\'s conversion');
+    for (const one of alone) {
+        assert.strictEqual(one.joined, false, file);
+        if (crossing)
+            assert.strictEqual(one.zoomed_points, 2, file);
+        for (const key of ['status', 'summary', 'warnings', 'report', 'zoomed'])
+            assert.deepStrictEqual(halved[key], one[key], file + ': ' + key + ' differs from the whole file\'s conversion');
+    }
     assert.deepStrictEqual(page.page_errors, []);
 }
 
-// The page's second conversion is given no module where the test says so:
-// it fails as it starts, after it has said where it cuts.
+// Where the test says so, the page's second conversion is given no module,
+// and fails once it has read its first slice and said where it cuts; or no
+// file, and fails before.
 const second_half_fails = () => {
     const post = Worker.prototype.postMessage;
     Worker.prototype.postMessage = function (message, transfer) {
-        if (window.second_half_fails && message && message.half === 'second')
-            return post.call(this, { ...message, module: null }, transfer);
+        if (window.second_half_fails && message && message.half === 'second') {
+            const broken = window.second_half_fails === 'after the cut' ? { module: null } : { file: null };
+            return post.call(this, { ...message, ...broken }, transfer);
+        }
         return post.call(this, message, transfer);
     };
 };
@@ -100,9 +116,11 @@ test('records in halves: the whole file\'s results, warnings on both sides of th
      async () => {
     const page = await open_page(browser, page_url(), { init: second_half_fails });
     const count = 820000;
-    // Lines that warn about the middle, where the cut is.
+    // Lines of other warnings near the middle, and a record off the Earth
+    // (95 degrees of latitude) in each half, which the track leaves out.
     const middle = count / 2;
-    const bytes = large_track(count, { [middle - 1]: '4807.03,0113\n', [middle]: 'no record\n', [middle + 1]: '12,\n' });
+    const bytes = large_track(count, { [middle - 1]: '4807.03,0113\n', [middle]: 'no record\n', [middle + 1]: '12,\n',
+                                       1000: '9500.0000,01000.0000\n', [count - 1000]: '9500.0000,01000.0000\n' });
     await check(page, scratch_file('in halves.txt', bytes), true, true);
     await page.close();
 });
@@ -111,9 +129,10 @@ test('not joined where the first half holds what the second needs, or the second
     const page = await open_page(browser, page_url(), { init: second_half_fails });
     const count = 820000;
     const gga_body = 'GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,';
-    // A checksum seen in the first half is asked of every sentence after it.
-    await check(page, scratch_file('checked.txt', large_track(count, { 10: helpers.sentence(gga_body) + '\n', [count - 10]: '$' + gga_body + '\n' })),
-                false);
+    // A checksum seen in the first half, after its first block (the first
+    // half has said 'go' by then), is asked of every sentence after it.
+    await check(page, scratch_file('checked.txt', large_track(count, { 100000: helpers.sentence(gga_body) + '\n',
+                                                                       [count - 10]: '$' + gga_body + '\n' })), false);
     // A run of sentences open at the cut (no checksums, no dates): the
     // record after it ends the run, whose row comes first.
     const open_run = {};
