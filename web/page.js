@@ -202,10 +202,15 @@
                                               current.second_half.positions.map(({ values }) => values.buffer));
                 current.track.postMessage({ kind: 'end' });
             } else if (message.kind === 'halves') {
-                // The first half going on alone lets the second go at once.
-                if (message.message === 'alone')
-                    current.let_second_go();
-                else if (current.second !== null)
+                // Once the first half goes on alone, the second's reading is
+                // no part of the progress. The second then stops, and fails,
+                // and is let go: ended at once instead, as it starts, Firefox
+                // (ESR 153) now and then reports an uncaught exception of it.
+                if (message.message === 'alone') {
+                    current.second_counts = false;
+                    current.second_read = 0;
+                }
+                if (current.second !== null)
                     hand_envelope(current.second, message);
             } else if (message.kind === 'done') {
                 if (message.halves) {
@@ -262,6 +267,7 @@
     function convert_second_half(current, halved) {
         current.second_parts = [];
         current.second_read = 0;
+        current.second_counts = true; // its reading is part of the progress
         current.second_half = null; // what its track worker made of it
         let result = null;
         let told = false; // the first half has the second's result
@@ -310,7 +316,8 @@
                 if (current.converter !== null)
                     hand_envelope(current.converter, message);
             } else if (message.kind === 'progress') {
-                current.second_read = message.read;
+                if (current.second_counts)
+                    current.second_read = message.read;
             } else if (message.kind === 'part') {
                 current.second_parts.push(message.part);
                 second_track.postMessage({ kind: 'part', part: message.part, numbers: message.numbers, fix_numbers: message.fix_numbers },
