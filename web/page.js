@@ -78,9 +78,19 @@
         start_workers_ahead();
     }
 
+    // The second half's workers of a conversion that did not need them, kept
+    // for the next: ended as they start, Firefox (ESR 153) now and then
+    // reports an uncaught exception of them.
+    let unused_second = null;
+    const start_second = () => {
+        const workers = unused_second !== null ? unused_second
+            : { second: can_halve ? start_conversion() : null, second_helper: can_halve ? start_helper() : null,
+                second_track: can_halve ? start_track() : null };
+        unused_second = null;
+        return workers;
+    };
     const start_workers = () => ({ converter: start_conversion(), helper: start_helper(), track: start_track(), keeper: start_keeper(),
-                                   second: can_halve ? start_conversion() : null, second_helper: can_halve ? start_helper() : null,
-                                   second_track: can_halve ? start_track() : null });
+                                   ...start_second() });
     // One that fails while it waits is not given the conversion: the set is
     // let go, and the conversion starts its own.
     function start_workers_ahead() {
@@ -285,7 +295,9 @@
             current.second_read = 0;
         };
         if (!halved) {
-            current.let_second_go();
+            if (current.second !== null)
+                unused_second = { second: current.second, second_helper: current.second_helper, second_track: current.second_track };
+            current.second = current.second_helper = current.second_track = null;
             return;
         }
         const tell_first = (ended) => {

@@ -348,26 +348,26 @@ test('a conversion can be cancelled, and the page goes on', async () => {
     await page.click('#cancel');
     assert.strictEqual(await page.textContent('#status'), 'Cancelled.');
     assert.ok(await page.isHidden('#progress-area'));
-    // The conversion's workers, started as the page opened, are ended; the
-    // next conversion's, started then, wait: four, and where the module may
-    // wait, which lets the page convert a large file in halves, three for
-    // the second half.
-    const set = await page.evaluate(() => (typeof WebAssembly.Suspending === 'function' ? 7 : 4));
-    const halves = (ended) => (set === 7 ? [ended, ended, ended] : []);
+    // The conversion's four workers, started as the page opened, are ended;
+    // the next conversion's four, started then, wait. Where the module may
+    // wait, which lets the page convert a large file in halves, three more
+    // were started for the second half, and wait for the next conversion,
+    // as this small file did not need them.
+    const halving = await page.evaluate(() => typeof WebAssembly.Suspending === 'function');
+    const halves = halving ? [false, false, false] : [];
     assert.deepStrictEqual(await page.evaluate(() => window.workers.map((worker) => worker.ended === true)),
-                           [...Array(set).fill(true), ...Array(set).fill(false)]);
+                           [true, true, true, true, ...halves, false, false, false, false]);
     const sample = path.join(root, 'examples', 'input.txt');
     assert.match(await convert(page, sample), /converted: 14 records/);
-    // Once its results are drawn, that conversion's worker and helper end
-    // (and the second half's three, not needed for so small a file); its
-    // track's worker and keeper stay, for the views and the downloads, and
-    // the next conversion's wait (the workers that measure the length come
-    // after them).
+    // Once its results are drawn, that conversion's worker and helper end;
+    // its track's worker and keeper stay, for the views and the downloads,
+    // and the next conversion's four wait, with the second half's three
+    // (the workers that measure the length come after them).
     const ended = await page.evaluate(async (count) => {
         await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 50)));
         return window.workers.slice(0, count).map((worker) => worker.ended === true);
-    }, 3 * set);
-    assert.deepStrictEqual(ended, [...Array(set).fill(true), true, true, false, false, ...halves(true), ...Array(set).fill(false)]);
+    }, 12 + halves.length);
+    assert.deepStrictEqual(ended, [true, true, true, true, ...halves, true, true, false, false, false, false, false, false]);
     await page.close();
 });
 
